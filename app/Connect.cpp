@@ -1,0 +1,157 @@
+// Connecting and disconnecting: ConnectDB opens one of the window's connections
+// on the server in the connection boxes; Connect applies the time-out, opens the
+// shared connection, lists the databases and optionally opens the TTRS
+// connection; Disconnect closes what is open and resets the controls, and may
+// run any number of times.
+#include "app/AnsiText.h"
+#include "app/DBSettings.h"
+#include "app/Unit1.h"
+#include "data/odbc/Error.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <exception>
+
+namespace {
+
+constexpr const char* DefaultTTRSDatabase = "PELMAR_TTRS";
+
+platform::AnsiString TrimmedText(const QLineEdit* box) {
+    return dbsettings::TrimText(QStringToAnsi(box->text()));
+}
+
+// The driver's text as it came, without a detour through the ANSI code page.
+QString ErrorText(const std::exception& error) {
+    if (auto* odbcError = dynamic_cast<const odbc::Error*>(&error))
+        return QString::fromStdU16String(odbcError->wideMessage());
+    return AnsiToQString(error.what());
+}
+
+// Arrow cursor when the scope ends, however it ends.
+class HourglassScope {
+public:
+    HourglassScope() { platform::dialogs().setHourglassCursor(); }
+    ~HourglassScope() { platform::dialogs().setArrowCursor(); }
+    HourglassScope(const HourglassScope&) = delete;
+    HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
+// Closes the dataset when the scope ends, also when reading it failed.
+class CloseOnExit {
+public:
+    explicit CloseOnExit(db::TDataSet& dataSet) : dataSet_(dataSet) {}
+    ~CloseOnExit() {
+        try {
+            dataSet_.Close();
+        } catch (...) {
+            // Closing a read-only dataset drops its rows; nothing to report.
+        }
+    }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    db::TDataSet& dataSet_;
+};
+
+} // namespace
+
+bool TVelkin::ConnectDB(ado::TADOConnection& connection, const platform::AnsiString& database) {
+    SQLServerIP = TrimmedText(edtSQLIP[0]);
+    for (int part = 1; part < 4; ++part)
+        SQLServerIP += "." + TrimmedText(edtSQLIP[part]);
+    SQLServerPort = TrimmedText(edtSQLPortNo);
+    SQLLogin = QStringToAnsi(edtSQLLogin->text());
+    SQLPassword = QStringToAnsi(edtSQLPassword->text());
+    const platform::WideString connectionString = SQLServerConnectionString(
+        SQLServerIP + "," + SQLServerPort, database, SQLLogin, SQLPassword);
+
+    QString failure;
+    {
+        HourglassScope hourglass;
+        try {
+            connection.Close();
+            connection.setConnectionString(connectionString);
+            connection.Open();
+            return true;
+        } catch (const std::exception& e) {
+            failure = ErrorText(e);
+        }
+    }
+    platform::dialogs().messageBox(platform::BoxKind::Error, ApplicationTitle,
+                                   "Microsoft SQL Server connection failed.\r\n" + failure);
+    ShowDataTabs(false);
+    return false;
+}
+
+void TVelkin::ListDatabases() {
+    if (tmpADODataSet.Active())
+        tmpADODataSet.Close();
+    tmpADODataSet.SetCommandText(platform::AnsiToWide(
+        "Use " + CurDatabase + " " + "SELECT name FROM master.dbo.sysdatabases ORDER BY name ASC"));
+    tmpADODataSet.SetCommandType(db::cmdText);
+    CloseOnExit closeAfterwards(tmpADODataSet);
+    tmpADODataSet.Open();
+    DatabaseList->clear();
+    for (tmpADODataSet.First(); !tmpADODataSet.Eof(); tmpADODataSet.Next())
+        DatabaseList->addItem(AnsiToQString(tmpADODataSet.FieldByName("Name")->AsString()));
+    DatabaseList->setCurrentRow(-1);
+    DatabaseList->clearSelection();
+}
+
+void TVelkin::btnConnectClick() {
+    Guarded([&] {
+        CurDatabase = "Master";
+        ApplyTimeout(dataObjects_, [this] { return QStringToAnsi(edtTimeout->text()); });
+
+        const bool ok = ConnectDB(pubADOConnection, CurDatabase);
+        if (ok) {
+            btnConnect->setEnabled(false);
+            btnDisconnect->setEnabled(true);
+            lbStatus->setText("Connected");
+            ListDatabases();
+        }
+        if (ok && chkbox_TTRS->isChecked()) {
+            if (TrimmedText(edt_TTRSDB).empty())
+                edt_TTRSDB->setText(DefaultTTRSDatabase);
+            if (ConnectDB(adocntn_TTRS, TrimmedText(edt_TTRSDB)))
+                lbStatus->setText("Connected");
+            else
+                platform::dialogs().messageBox(platform::BoxKind::Plain, ApplicationTitle,
+                                               "Unable to connect PELMAR_TTRS database");
+        }
+        if (lbStatus->text() == "Connected") {
+            ShowDataTabs(true);
+            SetCaption(QString(ApplicationTitle) + " - " + AnsiToQString(SQLServerIP) + " : " +
+                       AnsiToQString(SQLServerPort));
+            DbNoteBook->setCurrentWidget(DbNoteBook->findChild<QWidget*>("DataPage"));
+        }
+    });
+}
+
+void TVelkin::btnDisconnectClick() {
+    Guarded([&] {
+        if (tmpADODataSet.Active())
+            tmpADODataSet.Close();
+        if (pubADOConnection.Connected())
+            pubADOConnection.Close();
+        if (adocntn_TTRS.Connected())
+            adocntn_TTRS.Close();
+        btnConnect->setEnabled(true);
+        btnDisconnect->setEnabled(false);
+        lbStatus->setText("Disconnected");
+        DatabaseList->clear();
+        TableList->clear();
+        CurDatabase.clear();
+        CurTable.clear();
+        Label9->setText("Master");
+        lbRecordNum1->setText("na");
+        ShowDataTabs(false);
+        SetCaption(ApplicationTitle);
+    });
+}
