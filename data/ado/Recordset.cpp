@@ -359,6 +359,25 @@ void Recordset::setBookmark(Bookmark b) {
     d->pos = i >= 0 ? i : static_cast<int64_t>(d->view.size());
 }
 
+Variant Recordset::ValueAt(int64_t row, int column) const {
+    const Bookmark b = BookmarkAt(row);
+    if (column < 0 || column >= FieldCount())
+        noSuchItem();
+    return d->store->value(b, column);
+}
+
+Bookmark Recordset::BookmarkAt(int64_t row) const {
+    d->requireOpen();
+    if (row < 0 || row >= static_cast<int64_t>(d->view.size()))
+        notOnRow();
+    return d->view[static_cast<size_t>(row)];
+}
+
+int64_t Recordset::RowOfBookmark(Bookmark b) const {
+    d->requireOpen();
+    return d->indexOfBookmark(b);
+}
+
 std::shared_ptr<Recordset> Recordset::Clone(LockType lock) {
     d->requireOpen();
     auto rs = std::make_shared<Recordset>();

@@ -160,6 +160,20 @@ public:
     /// recordset at EOF. Throws for a bookmark that never named a row.
     void setBookmark(Bookmark b);
 
+    // --- reading by row, without moving -----------------------------------------
+    // What a grid and a dataset's record reads use: none of these moves the position
+    // or touches a pending change, so reading other rows (a repaint while the current
+    // row is written) leaves the current row and its edit mode as they were.
+    /// The value of a column in visible row `row` (from 0), as the rows hold it (a
+    /// pending change shows only through Field::Value). Throws AdoError for a row or
+    /// column out of range.
+    Variant ValueAt(int64_t row, int column) const;
+    /// The bookmark of visible row `row` (from 0); throws AdoError out of range.
+    Bookmark BookmarkAt(int64_t row) const;
+    /// The visible row (from 0) a bookmark names, or -1 when it is hidden by the
+    /// filter, deleted, or never named a row.
+    int64_t RowOfBookmark(Bookmark b) const;
+
     /// A recordset over the same rows with its own position (first row), sort and
     /// filter (none). With LockType::ReadOnly it refuses edits.
     std::shared_ptr<Recordset> Clone(LockType lock = LockType::Optimistic);

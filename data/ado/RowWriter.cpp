@@ -279,7 +279,7 @@ void Recordset::Update() {
     auto& store = *d->store;
     const auto& columns = store.columns;
     const bool adding = d->mode == EditMode::Add;
-    // Taken now: while the row is written, a grid painting the rows moves the position.
+    // The position stays through the wait: reads by row (ValueAt) never move it.
     const Bookmark edited = adding ? 0 : d->current();
     std::vector<Variant> original =
         adding ? std::vector<Variant>(columns.size(), Variant::null()) : store.values(edited);
@@ -386,8 +386,6 @@ void Recordset::Delete() {
     }
     store.remove(b);
     d->invalidateLookups();
-    // The row's place as it was before the wait, whatever a repaint did to the position.
-    d->pos = at;
     d->view.erase(d->view.begin() + at);
     d->mode = EditMode::None;
     d->pending.clear();

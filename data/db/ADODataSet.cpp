@@ -303,8 +303,7 @@ void TCustomADODataSet::PositionOn(int recIndex) const {
 bool TCustomADODataSet::GetRecordValue(int recIndex, TField& field, Variant& out) {
     if (!FRecordset || recIndex < 0 || recIndex >= InternalRecordCount() || field.FieldNo() < 1)
         return false;
-    PositionOn(recIndex);
-    out = FRecordset->Fields(field.FieldNo() - 1).Value();
+    out = FRecordset->ValueAt(recIndex, field.FieldNo() - 1);
     return !out.isBlank();
 }
 
@@ -354,8 +353,7 @@ void TCustomADODataSet::InternalDelete() {
 TBookmark TCustomADODataSet::InternalGetBookmark(int recIndex) const {
     if (!FRecordset || recIndex < 0 || recIndex >= InternalRecordCount())
         return TBookmark();
-    PositionOn(recIndex);
-    return Variant(static_cast<int64_t>(FRecordset->bookmark()));
+    return Variant(static_cast<int64_t>(FRecordset->BookmarkAt(recIndex)));
 }
 
 int TCustomADODataSet::InternalBookmarkIndex(const TBookmark& bm) const {
@@ -364,12 +362,7 @@ int TCustomADODataSet::InternalBookmarkIndex(const TBookmark& bm) const {
     const int64_t b = bm.get<int64_t>();
     if (b < 1 || b > UINT32_MAX)
         return -1;
-    try {
-        FRecordset->setBookmark(static_cast<ado::Bookmark>(b));
-    } catch (const std::exception&) {
-        return -1;
-    }
-    return static_cast<int>(FRecordset->AbsolutePosition()) - 1;
+    return static_cast<int>(FRecordset->RowOfBookmark(static_cast<ado::Bookmark>(b)));
 }
 
 bool TCustomADODataSet::CanModify() const {

@@ -5,7 +5,10 @@
 // ConnectionString, or takes over a recordset handed to it (Recordset). Its
 // rows stay in the recordset; the dataset's current record is a position in
 // the recordset's visible rows (after filter and sort), and the recordset is
-// put on that row whenever it has to act on it (update, delete, bookmark).
+// put on that row only when it has to act on it (update, delete, seek). Record
+// reads (a grid painting any row, a bookmark, Locate) read by row and never move
+// the recordset, so that a repaint while a row is written leaves the row being
+// written, and its edit mode, where they were.
 //
 // A post writes only the changed fields through the recordset's update, which
 // writes them to the row's base table; a refused update leaves the recordset
