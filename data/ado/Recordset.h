@@ -1,6 +1,7 @@
 #pragma once
 // A client-side static recordset: at open every row of the result is fetched and
-// kept, packed, in memory; moving, sorting, filtering, finding, seeking and
+// kept, packed, in memory (with asyncFetch the rows after the first ones arrive
+// in the background, see BackgroundFetch.h); moving, sorting, filtering, finding, seeking and
 // bookmarks all work on those rows without the server. A clone shares the rows
 // and has its own position, sort and filter. Changes to a row are written to
 // its base table at Update (see RowWriter.h), the rows kept in step.
@@ -12,6 +13,7 @@
 #include "data/ado/AdoTypes.h"
 #include "data/ado/Variant.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -91,6 +93,40 @@ public:
     LockType lockType = LockType::Optimistic;
     /// Seconds; 0 waits for ever.
     int commandTimeout = 30;
+
+    // --- fetching in the background (ADO's adAsyncFetch on a client cursor) -----
+    /// Open returns once the first rows are in; the rest arrive on a thread of their
+    /// own into the same rows, taken in by TakeArrivedRows (and by RecordCount, Move,
+    /// Eof). What needs every row (MoveLast, sort, filter, Find, Seek, Clone, a
+    /// change written to the server, any other statement on the connection) first
+    /// waits for the end as server work of the calling thread, whose Cancel stops
+    /// the fetch and keeps the rows read. A result whose base table must be looked
+    /// up in the catalogue is fetched whole, as without this.
+    bool asyncFetch = false;
+    /// ADO's "Initial Fetch Size": the rows Open waits for (all when fewer).
+    int64_t initialFetchSize = 100;
+    /// Open waits no longer than this for them once one row is in, milliseconds.
+    int initialFetchMs = 100;
+    /// ADO's "Background Fetch Size": rows handed over at a time.
+    int64_t backgroundFetchSize = 1000;
+
+    enum class FetchState {
+        Complete, ///< every row is in
+        Fetching, ///< rows are still arriving
+        Stopped,  ///< stopped by Cancel (or the connection's close): not every row is in
+        Failed,   ///< ended by an error (FetchError): not every row is in
+    };
+    /// The state of the fetch, after taking in what arrived.
+    FetchState fetchState();
+    /// The error that ended a failed fetch, else null.
+    std::exception_ptr FetchError() const;
+    /// Takes in the rows that arrived since; returns how many became visible.
+    int64_t TakeArrivedRows();
+    /// Waits for every row (see asyncFetch); throws odbc::Cancelled when the
+    /// operator cancelled the wait, with the fetch stopped and its rows kept.
+    void WaitForAllRows();
+    /// Stops a background fetch at once, keeping the rows read.
+    void StopFetch();
 
     /// Where the rows come from when the server sends no browse information (the
     /// base table of each column): the one table the statement reads and which

@@ -276,6 +276,8 @@ void Recordset::Update() {
     d->requireOpen();
     if (d->mode == EditMode::None)
         return;
+    // The connection is busy until every row is in; a new row goes after them.
+    d->awaitAllRows();
     auto& store = *d->store;
     const auto& columns = store.columns;
     const bool adding = d->mode == EditMode::Add;
@@ -370,6 +372,7 @@ void Recordset::Delete() {
         CancelUpdate();
         return;
     }
+    d->awaitAllRows();
     const Bookmark b = d->current();
     const int64_t at = d->pos;
     auto& store = *d->store;
