@@ -214,6 +214,7 @@ void TCustomADODataSet::OpenRecordset() {
     rs->cursorType = ToAdo(FCursorType);
     rs->lockType = ToAdo(FLockType);
     rs->commandTimeout = FCommandTimeout;
+    rs->asyncFetch = (FExecuteOptions & eoAsyncFetch) != 0;
     ado::CommandType type = ado::CommandType::Text;
     if (FCommandType == cmdTable)
         type = ado::CommandType::Table;
@@ -247,10 +248,47 @@ void TCustomADODataSet::OpenCursor(bool infoQuery) {
         OpenRecordset();
     ApplyViewSettings();
     TDataSet::OpenCursor(infoQuery);
+    FAnnouncedRows = InternalRecordCount();
 }
 
 void TCustomADODataSet::InternalClose() {
+    // Nobody reads the rows any more: the connection is wanted back at once.
+    if (FRecordset)
+        FRecordset->StopFetch();
     FRecordset.reset();
+}
+
+void TCustomADODataSet::SetExecuteOptions(TExecuteOptions options) {
+    CheckInactive();
+    FExecuteOptions = options;
+}
+
+bool TCustomADODataSet::TakeArrivedRows() {
+    if (!Active() || !FRecordset)
+        return false;
+    FRecordset->TakeArrivedRows();
+    const int count = InternalRecordCount();
+    const bool grew = count > FAnnouncedRows;
+    FAnnouncedRows = count;
+    if (grew)
+        CursorRowsAppended();
+    return grew;
+}
+
+ado::Recordset::FetchState TCustomADODataSet::FetchState() {
+    return FRecordset ? FRecordset->fetchState() : ado::Recordset::FetchState::Complete;
+}
+
+void TCustomADODataSet::NeedAllRows() {
+    if (!FRecordset)
+        return;
+    try {
+        FRecordset->WaitForAllRows();
+    } catch (...) {
+        TakeArrivedRows();
+        throw;
+    }
+    TakeArrivedRows();
 }
 
 void TCustomADODataSet::InternalInitFieldDefs() {

@@ -54,7 +54,8 @@ using enum TSeekOption;
 enum TCursorOption : unsigned { coSeek = 1u, coBookmark = 2u, coUpdate = 4u, coFind = 8u };
 using TCursorOptions = unsigned;
 
-/// Options of Requery (kept for callers; the recordset always runs synchronously).
+/// Options of the open: eoAsyncFetch fetches the rows after the first ones in the
+/// background (ado::Recordset::asyncFetch); eoAsyncExecute is kept for callers.
 enum TExecuteOption : unsigned { eoAsyncExecute = 1u, eoAsyncFetch = 2u };
 using TExecuteOptions = unsigned;
 
@@ -105,6 +106,16 @@ public:
     void Clone(TCustomADODataSet& source, TADOLockType lockType = ltUnspecified);
     bool Supports(TCursorOptions options) const;
 
+    // ---- rows arriving in the background (eoAsyncFetch)
+    TExecuteOptions ExecuteOptions() const { return FExecuteOptions; }
+    void SetExecuteOptions(TExecuteOptions options);
+    /// Takes in the rows that arrived and tells the controls (deRowsArrived) when
+    /// there are new ones; returns whether there were. For the thread that owns
+    /// the dataset, from its event loop (never from inside a control's event).
+    bool TakeArrivedRows();
+    /// How the fetch of the rows stands (Complete when closed or not fetching).
+    ado::Recordset::FetchState FetchState();
+
     // ---- order, filter, index
     /// Filter criterion in ADO's grammar, applied while Filtered is on.
     const WideString& Filter() const { return FFilter; }
@@ -146,6 +157,7 @@ protected:
     TBookmark InternalGetBookmark(int recIndex) const override;
     int InternalBookmarkIndex(const TBookmark& bm) const override;
     void UpdateIndexDefs() override {}
+    void NeedAllRows() override;
     /// Called with the new recordset just before it runs the command; a dataset
     /// that can read its statement says here which table the rows come from.
     virtual void PrepareRecordset(ado::Recordset& /*recordset*/) {}
@@ -174,6 +186,8 @@ private:
     WideString FFilter, FSort;
     bool FFiltered = false;
     AnsiString FIndexName, FIndexFieldNames;
+    TExecuteOptions FExecuteOptions = 0;
+    int FAnnouncedRows = 0; ///< the record count the controls were last told of
 };
 
 /// The dataset of SQL text or a table name; the class the window uses for its queries.

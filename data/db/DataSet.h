@@ -187,6 +187,9 @@ protected:
     virtual TFieldClass GetFieldClass(TFieldType fieldType);
     virtual void CreateFields();
     void DestroyFields();
+    /// Called before what needs every row of the cursor (Last, Locate, Lookup): a
+    /// cursor whose rows still arrive waits for them here.
+    virtual void NeedAllRows() {}
     /// Releases whatever a search kept open; called on close.
     virtual void DestroyLookupCursor() {}
     /// Refreshes IndexDefs; called when the framework needs them.
@@ -235,6 +238,9 @@ protected:
     void InitTempBuffer();
     /// Sets the current record without events (subclasses re-placing the cursor).
     void SetCurrentIndex(int index);
+    /// Tells the controls that rows were appended to the cursor (deRowsArrived);
+    /// the current record stays, and is no longer at the end when rows follow it.
+    void CursorRowsAppended();
     /// Closes without the close events; for subclass destructors.
     void CloseForDestroy();
 
