@@ -27,6 +27,7 @@
 #include "platform/Strings.h"
 
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -42,6 +43,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+
+class TRowArrival;
 
 class TVelkin : public QWidget {
     Q_OBJECT
@@ -99,6 +102,11 @@ public slots:
     void DatabaseListClick();
     /// Opens the clicked table in the browse grid on a fresh shared connection.
     void TableListClick();
+    /// Follows the browse table while its rows arrive (BrowseArrival.cpp).
+    void WatchBrowseRows();
+    void BrowseFetchEnded(int state, std::exception_ptr error);
+    /// Loads the browse table's column defaults once every row is in.
+    void LoadBrowseMetadata();
     /// Runs the SQL text: a query into the result grid (sender btnSearch) or a
     /// command with its outcome in the result memo (sender btnExecute).
     void RunSQL(QObject* sender);
@@ -187,6 +195,8 @@ private:
     db::TDataSource dsrc_TTRS{&dataObjects_};
 
     bool shownOnce_ = false;
+    TRowArrival* browArrival_ = nullptr; ///< child of the window
+    bool browMetadataPending_ = false;   ///< column defaults wait for the last row
     std::vector<QWidget*> ttrsFilterControls_;
 
     QTabWidget* PageControl1 = nullptr;

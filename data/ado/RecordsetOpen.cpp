@@ -127,7 +127,6 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
     int64_t affected = -1;
     std::shared_ptr<detail::RowStore> store;
     std::shared_ptr<detail::BackgroundFetch> fetch;
-    const auto started = std::chrono::steady_clock::now();
     // The rows are fetched into a store nobody sees yet; the recordset takes them after.
     RunServerWork(work, [&] {
         // Base table and column names come only with browse information.
@@ -163,12 +162,14 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
         auto reader = std::make_unique<odbc::BlockReader>(*st, described);
         bool more = false;
         int64_t read = 0;
+        std::chrono::steady_clock::time_point firstRow;
         while ((more = reader->next())) {
             detail::putCurrentRow(*reader, *store);
             store->finish();
-            ++read;
+            if (read++ == 0)
+                firstRow = std::chrono::steady_clock::now();
             if (inBackground &&
-                (read >= initialFetchSize || std::chrono::steady_clock::now() - started >=
+                (read >= initialFetchSize || std::chrono::steady_clock::now() - firstRow >=
                                                  std::chrono::milliseconds(initialFetchMs)))
                 break;
         }

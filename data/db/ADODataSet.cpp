@@ -215,6 +215,9 @@ void TCustomADODataSet::OpenRecordset() {
     rs->lockType = ToAdo(FLockType);
     rs->commandTimeout = FCommandTimeout;
     rs->asyncFetch = (FExecuteOptions & eoAsyncFetch) != 0;
+    // Many screens' worth, read in a few milliseconds: a table of up to this many
+    // rows opens exactly as without eoAsyncFetch.
+    rs->initialFetchSize = 5000;
     ado::CommandType type = ado::CommandType::Text;
     if (FCommandType == cmdTable)
         type = ado::CommandType::Table;
