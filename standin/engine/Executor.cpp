@@ -180,8 +180,9 @@ bool Executor::runBatch(std::string_view sql, const Bindings* bindings) {
             if (sink_.cancelled())
                 return false;
             try {
-                session_.lastError = 0;
+                // @@ERROR answers for the statement before the one that reads it.
                 runStatement(statement, bindings);
+                session_.lastError = 0;
             } catch (const SqlError& e) {
                 reportError(e);
                 if (e.abortsBatch())
@@ -209,6 +210,8 @@ void Executor::runStatement(TokenSpan t, const Bindings* bindings) {
         return set(t);
     if (verb == "PRINT")
         return print(t, bindings);
+    if (verb == "RAISERROR")
+        return raiseError(t, bindings);
     if (verb == "WAITFOR")
         return waitFor(t);
     if (verb == "CREATE")
@@ -246,8 +249,7 @@ void Executor::runStatement(TokenSpan t, const Bindings* bindings) {
         return done(std::nullopt);
     if (verb == "DECLARE" || verb == "IF" || verb == "WHILE" || verb == "ALTER" ||
         verb == "RETURN" || verb == "GRANT" || verb == "REVOKE" || verb == "DENY" ||
-        verb == "DBCC" || verb == "RAISERROR" || verb == "SAVE" || verb == "BACKUP" ||
-        verb == "RESTORE")
+        verb == "DBCC" || verb == "SAVE" || verb == "BACKUP" || verb == "RESTORE")
         throw SqlError(50000, "The " + verb + " statement is not supported by this server.");
     throw syntaxError(t[0].text);
 }

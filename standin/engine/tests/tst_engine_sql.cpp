@@ -849,6 +849,80 @@ private slots:
         QCOMPARE(QString::fromStdU16String(s->messages[0].text), QString("hello world"));
     }
 
+    // Every message of a batch in order, as "number/state/class: text", and each
+    // statement's completion as "count N", "done" or "error".
+    void serverMessages_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("dones");
+
+        QTest::newRow("raiserror 10 is information")
+            << "RAISERROR('careful', 10, 1)" << QStringList{"50000/1/10: careful"}
+            << QStringList{"done"};
+        QTest::newRow("raiserror 0 with arguments")
+            << "RAISERROR(N'%s has %d rows, %i%%', 0, 3, 'T', 12, 50) WITH NOWAIT"
+            << QStringList{"50000/3/0: T has 12 rows, 50%"} << QStringList{"done"};
+        QTest::newRow("missing argument")
+            << "RAISERROR('a %s b', 1, 1)" << QStringList{"50000/1/1: a (null) b"}
+            << QStringList{"done"};
+        QTest::newRow("raiserror 16 fails its statement only")
+            << "RAISERROR('first', 16, 2) PRINT 'between' RAISERROR('second', 11, 1) SELECT 1"
+            << QStringList{"50000/2/16: first", "0/1/0: between", "50000/1/11: second"}
+            << QStringList{"error", "done", "error", "count 1"};
+        QTest::newRow("message from an expression")
+            << "RAISERROR('x' + 'y', 10, 1)" << QStringList{"50000/1/10: xy"}
+            << QStringList{"done"};
+        QTest::newRow("multi-statement batch with counts")
+            << "CREATE TABLE Said (x int) INSERT INTO Said VALUES (1), (2) PRINT 'inserted' "
+               "UPDATE Said SET x = 3 WHERE x = 1 SELECT * FROM Said DROP TABLE Said"
+            << QStringList{"0/1/0: inserted"}
+            << QStringList{"done", "count 2", "done", "count 1", "count 2", "done"};
+        QTest::newRow("nocount drops the counts")
+            << "SET NOCOUNT ON CREATE TABLE Quiet (x int) INSERT INTO Quiet VALUES (1) "
+               "PRINT 'quiet' SELECT * FROM Quiet DROP TABLE Quiet SET NOCOUNT OFF"
+            << QStringList{"0/1/0: quiet"}
+            << QStringList{"done", "done", "done", "done", "done", "done", "done"};
+        QTest::newRow("severity above 18 refused")
+            << "RAISERROR('fatal', 20, 1) WITH LOG"
+            << QStringList{"50000/1/16: RAISERROR with a severity above 18 is not supported "
+                           "by this server."}
+            << QStringList{"error"};
+        QTest::newRow("too few arguments")
+            << "RAISERROR('x', 16)" << QStringList{"102/1/15: Incorrect syntax near ')'."}
+            << QStringList{"error"};
+        QTest::newRow("unknown option")
+            << "RAISERROR('x', 16, 1) WITH LATER"
+            << QStringList{"102/1/15: Incorrect syntax near 'LATER'."} << QStringList{"error"};
+    }
+
+    void serverMessages() {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, dones);
+        auto s = fx->run(sql);
+        QStringList said;
+        for (const ServerMessage& m : s->messages)
+            said << QStringLiteral("%1/%2/%3: %4")
+                        .arg(m.number)
+                        .arg(m.state)
+                        .arg(m.severity)
+                        .arg(QString::fromStdU16String(m.text));
+        QCOMPARE(said, messages);
+        QStringList completions;
+        for (const auto& d : s->dones)
+            completions << (d.error      ? QString("error")
+                            : d.rowCount ? QString("count %1").arg(*d.rowCount)
+                                         : QString("done"));
+        QCOMPARE(completions, dones);
+    }
+
+    void errorNumberAfterRaiserror() {
+        auto s =
+            fx->run("RAISERROR('e', 16, 1) SELECT @@ERROR RAISERROR('i', 10, 1) SELECT @@ERROR");
+        QCOMPARE(s->text(0, 0, 0), QString("50000"));
+        QCOMPARE(s->text(1, 0, 0), QString("0"));
+    }
+
     void parametersBindByName() {
         fx->run("CREATE TABLE Params (i int, v varchar(50), n nvarchar(50))");
         auto s = rpc(u"sp_executesql", {ntext("INSERT INTO Params VALUES (@P1, @P2, @P3)"),
