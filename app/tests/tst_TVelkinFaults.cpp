@@ -294,7 +294,8 @@ void TestTVelkinFaults::cutWhileConsoleRuns() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "UPDATE Bulk SET Filler = Filler");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(),
+             QString("SQL command run success.\n(%1 rows affected)").arg(kBulkRows));
     QVERIFY(f.dialogs.boxes.empty());
 }
 
@@ -316,7 +317,7 @@ void TestTVelkinFaults::stallLongerThanTimeout() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 void TestTVelkinFaults::corruptedReply() {
@@ -333,7 +334,7 @@ void TestTVelkinFaults::corruptedReply() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 QTEST_MAIN(TestTVelkinFaults)
