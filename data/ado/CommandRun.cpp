@@ -7,6 +7,7 @@
 #include "data/ado/Connection.h"
 #include "data/ado/Recordset.h"
 #include "data/ado/ServerWork.h"
+#include "data/odbc/CancelScope.h"
 #include "data/odbc/Connection.h"
 #include "data/odbc/Statement.h"
 
@@ -37,8 +38,10 @@ void RunToEnd(odbc::Statement& st, const WideString& text, ServerMessages& said,
         keepMessages();
         if (st.columnCount() > 0) {
             // The rows are dropped unread; the count comes with the end of the result.
-            while (st.fetch()) {
-            }
+            odbc::CancelScope* progress = odbc::CancelScope::current();
+            while (st.fetch())
+                if (progress)
+                    progress->addRows(1); // the progress box counts them
             keepMessages();
         }
         if (const int64_t n = st.rowCount(); n >= 0) {

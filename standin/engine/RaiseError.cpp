@@ -1,6 +1,7 @@
 // RAISERROR ( 'message' | @variable , severity , state [ , argument ... ] ) [ WITH option ... ]
 // as SQL Server answers it: a severity of 10 or below is an informational
-// message (an INFO token, the statement succeeds, @@ERROR stays 0); 11 to 18 is
+// message (an INFO token, the statement succeeds, @@ERROR stays 0; severity 10
+// is sent as class 0, as the server does for compatibility); 11 to 18 is
 // an error of the statement only (an ERROR token, the batch goes on with its
 // next statement). The message takes printf-like placeholders (%s, %d, %i, %u,
 // %x, %X, %o, %%) filled from the arguments in order; a placeholder without an
@@ -150,7 +151,8 @@ void Executor::raiseError(TokenSpan t, const Bindings* bindings) {
     ServerMessage m;
     m.number = 50000;
     m.state = static_cast<uint8_t>(state);
-    m.severity = static_cast<uint8_t>(severity);
+    // Severity 10 reaches the client as 0, as SQL Server converts it for compatibility.
+    m.severity = static_cast<uint8_t>(severity == 10 ? 0 : severity);
     m.text = fromUtf8(text);
     sink_.message(m);
     done(std::nullopt);

@@ -231,7 +231,7 @@ private slots:
 
         QTest::newRow("print") << "PRINT 'hello'" << QStringList{"INFO 0/1/0 hello", "DONE"};
         QTest::newRow("raiserror 10 is INFO")
-            << "RAISERROR('note %d', 10, 2, 7)" << QStringList{"INFO 50000/2/10 note 7", "DONE"};
+            << "RAISERROR('note %d', 10, 2, 7)" << QStringList{"INFO 50000/2/0 note 7", "DONE"};
         QTest::newRow("raiserror 16 is ERROR")
             << "RAISERROR('bad', 16, 1)" << QStringList{"ERROR 50000/1/16 bad", "DONE error"};
         QTest::newRow("counts of each statement")

@@ -827,7 +827,7 @@ private slots:
         QCOMPARE(s->dones.at(1).rowCount, std::optional<int64_t>(3));
         QCOMPARE(s->dones.at(2).rowCount, std::optional<int64_t>(2));
         QCOMPARE(s->text(0, 0, 0), QString("2"));
-        QCOMPARE(s->dones.at(5).rowCount, std::optional<int64_t>());
+        QVERIFY(!s->dones.at(5).rowCount.has_value()); // NOCOUNT: no count
     }
 
     void truncateResetsIdentity() {
@@ -857,7 +857,7 @@ private slots:
         QTest::addColumn<QStringList>("dones");
 
         QTest::newRow("raiserror 10 is information")
-            << "RAISERROR('careful', 10, 1)" << QStringList{"50000/1/10: careful"}
+            << "RAISERROR('careful', 10, 1)" << QStringList{"50000/1/0: careful"}
             << QStringList{"done"};
         QTest::newRow("raiserror 0 with arguments")
             << "RAISERROR(N'%s has %d rows, %i%%', 0, 3, 'T', 12, 50) WITH NOWAIT"
@@ -870,8 +870,7 @@ private slots:
             << QStringList{"50000/2/16: first", "0/1/0: between", "50000/1/11: second"}
             << QStringList{"error", "done", "error", "count 1"};
         QTest::newRow("message from an expression")
-            << "RAISERROR('x' + 'y', 10, 1)" << QStringList{"50000/1/10: xy"}
-            << QStringList{"done"};
+            << "RAISERROR('x' + 'y', 10, 1)" << QStringList{"50000/1/0: xy"} << QStringList{"done"};
         QTest::newRow("multi-statement batch with counts")
             << "CREATE TABLE Said (x int) INSERT INTO Said VALUES (1), (2) PRINT 'inserted' "
                "UPDATE Said SET x = 3 WHERE x = 1 SELECT * FROM Said DROP TABLE Said"
