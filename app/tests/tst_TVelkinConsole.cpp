@@ -105,6 +105,11 @@ private slots:
             << "btnSearch"
             << "RAISERROR('first', 16, 1) RAISERROR('second', 16, 2) SELECT 1 AS n"
             << QStringList{Failed, Driver + "first", Driver + "second"};
+        QTest::newRow("search failing after a print")
+            << "btnSearch"
+            << "PRINT 'before' SELECT * FROM NoSuchTable"
+            << QStringList{Failed, Driver + "before",
+                           Driver + "Invalid object name 'NoSuchTable'."};
         QTest::newRow("execute failing after a print")
             << "btnExecute"
             << "PRINT 'before' SELECT * FROM NoSuchTable PRINT 'after' RAISERROR('last', 11, 1)"

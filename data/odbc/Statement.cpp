@@ -125,6 +125,7 @@ void Statement::execute(const WideString& sql, const std::vector<ParamValue>& pa
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
         throw;
     }
+    messages_.clear(); // those of an earlier batch nobody took
     if (rc == SQL_ERROR) {
         std::vector<DiagRecord> records = diagnostics(SQL_HANDLE_STMT, stmt_);
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
@@ -163,10 +164,13 @@ bool Statement::moreResults() {
         rc = SQLMoreResults(stmt_);
     }
     if (rc == SQL_ERROR) {
-        std::vector<DiagRecord> records = diagnostics(SQL_HANDLE_STMT, stmt_);
-        if (records.empty())
-            records.push_back({"HY000", 0, u"SQLMoreResults failed"});
-        auto rest = remainderAfterFailedMoreResults(stmt_, records, link_);
+        std::vector<DiagRecord> failure = diagnostics(SQL_HANDLE_STMT, stmt_);
+        if (failure.empty())
+            failure.push_back({"HY000", 0, u"SQLMoreResults failed"});
+        auto rest = remainderAfterFailedMoreResults(stmt_, failure, link_);
+        // The batch's messages nobody took yet come first: they were said before it.
+        std::vector<DiagRecord> records = takeMessages();
+        records.insert(records.end(), failure.begin(), failure.end());
         records.insert(records.end(), rest.begin(), rest.end());
         throw Error(std::move(records));
     }

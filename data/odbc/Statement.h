@@ -53,10 +53,11 @@ public:
     /// fails, the rest of the batch is read too, and the Error carries the records
     /// of the failure and of every later statement of the batch, in order.
     void execute(const WideString& sql, const std::vector<ParamValue>& params = {});
-    /// Moves to the next result; false when there is none. Fails as execute() does.
+    /// Moves to the next result; false when there is none. Fails as execute() does;
+    /// the Error then begins with the batch's messages that were not taken yet.
     bool moreResults();
     /// The records the driver returned with SQL_SUCCESS_WITH_INFO from execute() and
-    /// moreResults() since the last call (PRINT, RAISERROR below severity 11,
+    /// moreResults() of the current batch since the last call (PRINT, RAISERROR below severity 11,
     /// "Changed database context", warnings), in the order they came.
     std::vector<DiagRecord> takeMessages();
     /// Columns of the current result (0: no rows follow).

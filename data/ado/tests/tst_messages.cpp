@@ -177,10 +177,13 @@ private slots:
     void failedQueryListsEveryError() {
         command_.setCommandText(u"USE SAID CREATE TABLE Q (x int)");
         command_.ExecuteNoRecords();
-        for (const char16_t* sql : {u"RAISERROR('first', 16, 1) INSERT INTO SAID.dbo.Q VALUES (1) "
-                                    u"RAISERROR('second', 16, 2) SELECT * FROM SAID.dbo.Q",
-                                    u"INSERT INTO SAID.dbo.Q VALUES (1) RAISERROR('first', 16, 1) "
-                                    u"RAISERROR('second', 16, 2) SELECT * FROM SAID.dbo.Q"}) {
+        for (const char16_t* sql :
+             {u"RAISERROR('first', 16, 1) INSERT INTO SAID.dbo.Q VALUES (1) "
+              u"RAISERROR('second', 16, 2) SELECT * FROM SAID.dbo.Q",
+              u"INSERT INTO SAID.dbo.Q VALUES (1) RAISERROR('first', 16, 1) "
+              u"RAISERROR('second', 16, 2) SELECT * FROM SAID.dbo.Q",
+              u"PRINT 'before' RAISERROR('first', 16, 1) INSERT INTO SAID.dbo.Q VALUES (1) "
+              u"RAISERROR('second', 16, 2) SELECT * FROM SAID.dbo.Q"}) {
             TADOCommand query;
             query.Connection = connection_.get();
             query.setCommandText(sql);
@@ -188,12 +191,15 @@ private slots:
                 query.Execute();
                 QFAIL("the query did not fail");
             } catch (const odbc::Error& e) {
-                QCOMPARE(lines(e), (QStringList{"error 42000/50000 " + S + "first",
-                                                "error 42000/50000 " + S + "second"}));
+                QStringList expected{"error 42000/50000 " + S + "first",
+                                     "error 42000/50000 " + S + "second"};
+                if (QString::fromUtf16(sql).startsWith("PRINT"))
+                    expected.prepend("info 01000/0 " + S + "before");
+                QCOMPARE(lines(e), expected);
             }
         }
         auto rs = connection_->Execute(u"SELECT COUNT(*) FROM SAID.dbo.Q");
-        QCOMPARE(rs->Fields(0).Value().get<int64_t>(), int64_t(2));
+        QCOMPARE(rs->Fields(0).Value().get<int64_t>(), int64_t(3));
         connectionStillServes();
     }
 };
