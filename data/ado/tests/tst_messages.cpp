@@ -196,6 +196,9 @@ private slots:
                 if (QString::fromUtf16(sql).startsWith("PRINT"))
                     expected.prepend("info 01000/0 " + S + "before");
                 QCOMPARE(lines(e), expected);
+                // The failure's own state, not that of a message said before it.
+                QCOMPARE(e.sqlState(), std::string("42000"));
+                QCOMPARE(e.nativeError(), 50000);
             }
         }
         auto rs = connection_->Execute(u"SELECT COUNT(*) FROM SAID.dbo.Q");
