@@ -1,0 +1,121 @@
+// Rows are written in batches; between batches the event loop turns, so the
+// window paints and the box's Cancel is heard. Within the first second only
+// painting and timers run, as in a server wait, so no other handler starts.
+#include "ui/QXGridCsv.h"
+
+#include "data/db/CsvWriter.h"
+#include "platform/Dialogs.h"
+#include "ui/ProgressBox.h"
+#include "ui/QXGrid.h"
+#include "ui/QXGridUnit.h"
+#include "ui/ServerWait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <memory>
+
+namespace QXGrid {
+namespace {
+
+constexpr int RowsPerBatch = 2000;
+
+struct SaveState {
+    bool running = false;
+    bool cancelled = false;
+    qint64 rows = 0;
+    ProgressBox* box = nullptr;
+};
+
+SaveState& state() {
+    static SaveState s;
+    return s;
+}
+
+/// The wait cursor for the save's whole length, on every path.
+class HourglassScope {
+public:
+    HourglassScope() { platform::dialogs().setHourglassCursor(); }
+    ~HourglassScope() { platform::dialogs().setArrowCursor(); }
+    HourglassScope(const HourglassScope&) = delete;
+    HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
+void ReportFailure(const QString& path, const QString& reason) {
+    platform::ShowStandardError(QStringLiteral("Velkin(SQL)"),
+                                QStringLiteral("Cannot save the rows to %1: %2").arg(path, reason));
+}
+
+} // namespace
+
+bool Saving() {
+    return state().running;
+}
+
+void CancelSaving() {
+    SaveState& s = state();
+    if (!s.running || s.cancelled)
+        return;
+    s.cancelled = true;
+    if (s.box)
+        s.box->setCancelling();
+}
+
+qint64 RowsSaved() {
+    return state().running ? state().rows : 0;
+}
+
+SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path,
+                         const std::function<platform::WideString(const db::TField&)>& text) {
+    SaveState& s = state();
+    db::TDataSet* ds = grid.DataSource() ? grid.DataSource()->DataSet() : nullptr;
+    if (s.running || !ds || !ds->Active())
+        return SaveResult::Failed;
+    std::vector<db::TCsvWriter::Column> columns;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        db::TField* field = grid.ColumnField(i);
+        columns.push_back({AnsiCellText(field->DisplayLabel()), text, field});
+    }
+
+    HourglassScope hourglass;
+    s = SaveState{true, false, 0, nullptr};
+    db::TCsvWriter writer(*ds, std::move(columns));
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<ProgressBox> box;
+    bool written = writer.Open(path);
+    while (written && !s.cancelled) {
+        written = writer.WriteRows(RowsPerBatch);
+        s.rows = writer.RowsWritten();
+        if (!written || writer.AtEnd())
+            break;
+        if (!box && clock.elapsed() >= ServerWait::ShowAfterMs) {
+            box = std::make_unique<ProgressBox>(grid.window(), QStringLiteral("Velkin(SQL)"),
+                                                QStringLiteral("Saving rows as CSV"));
+            QObject::connect(box.get(), &ProgressBox::cancelRequested, box.get(),
+                             [] { CancelSaving(); });
+            s.box = box.get();
+            box->show();
+        }
+        if (box)
+            box->setRowsWritten(s.rows);
+        // The box is modal: once it shows, the operator's input can reach only it.
+        QCoreApplication::processEvents(box ? QEventLoop::AllEvents
+                                            : QEventLoop::ExcludeUserInputEvents);
+    }
+    SaveResult result = SaveResult::Saved;
+    if (s.cancelled) {
+        writer.Discard();
+        result = SaveResult::Cancelled;
+    } else if (!written || !writer.Commit()) {
+        result = SaveResult::Failed;
+    }
+    s = SaveState{};
+    box.reset();
+    if (result == SaveResult::Failed)
+        ReportFailure(path, writer.ErrorText());
+    return result;
+}
+
+} // namespace QXGrid
