@@ -1,6 +1,6 @@
 #pragma once
-// "Save rows as CSV": every row and column of a grid's dataset, as the grid
-// shows them, into a CSV file (see data/db/CsvWriter.h for the format). It runs
+// "Save rows as CSV": every row and column of a grid's dataset, in the grid's
+// order, into a CSV file (see data/db/CsvWriter.h for the format). It runs
 // as server work does: the wait cursor at once, and after a second a modal
 // progress box naming the work with the rows written so far and Cancel.
 //

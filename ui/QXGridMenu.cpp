@@ -72,14 +72,27 @@ platform::WideString TQXGridTools::SavedText(const db::TField& field) const {
         return QXGrid::TextInCodePage(field, codePage);
     if (IsBinary(field))
         return HexText(field.AsVariant());
-    if (field.DataType() == db::ftWideMemo)
+    switch (field.DataType()) {
+    case db::ftString:
+    case db::ftFixedChar:
+    case db::ftMemo: {
+        // The characters the driver delivered, not their lossy reading in a system
+        // code page that lacks them: Chinese survives on a Western system.
+        const db::Variant value = field.AsVariant();
+        if (value.isBlank())
+            return {};
+        if (value.is<platform::AnsiString>())
+            return QXGrid::AnsiCellText(value.get<platform::AnsiString>());
+        return db::VarToWide(value);
+    }
+    case db::ftWideString:
+    case db::ftWideMemo:
         return field.AsWideString();
-    if (field.DataType() == db::ftMemo)
-        return QXGrid::AnsiCellText(field.AsString());
-    if (QXGrid::IsWideField(field))
-        return QXGrid::CellText(&field);
+    default:
+        break;
+    }
     // Printable ASCII reads the same in every code page the grid may use: a million
-    // rows of numbers, dates and codes are saved without a conversion each.
+    // rows of numbers and dates are saved without a conversion each.
     const platform::AnsiString bytes = field.DisplayText();
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
         return platform::WideString(bytes.begin(), bytes.end());
@@ -101,7 +114,7 @@ void TQXGridTools::ColumnsChanged() {
 
 QString TQXGridTools::CopyText(bool withTitles) const {
     return QXGrid::CopyText(FGrid, withTitles, [this](const db::TField* field) {
-        return QString::fromStdU16String(ShownText(field));
+        return field ? QString::fromStdU16String(SavedText(*field)) : QString();
     });
 }
 

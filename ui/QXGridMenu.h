@@ -28,7 +28,9 @@ public:
 
     /// What a data cell shows for `field` on the record reads go to, "Show as" applied.
     platform::WideString ShownText(const db::TField* field) const;
-    /// What a saved file holds for `field`: as shown, long texts whole, binary as 0x hex.
+    /// What copy and a saved file hold for `field`: text as its characters (in the
+    /// "Show as" code page when one is chosen), long texts whole, binary as 0x hex,
+    /// anything else as the grid shows it.
     platform::WideString SavedText(const db::TField& field) const;
     /// The "Show as" code page of `field`; 0 for the system's own.
     platform::CodePage ShowAs(const db::TField* field) const { return FCodePages.Of(field); }
@@ -37,7 +39,7 @@ public:
     /// The grid's columns changed: choices of fields that are gone are forgotten.
     void ColumnsChanged();
 
-    /// The clipboard text of the selection (see QXGridCopy.h).
+    /// The clipboard text of the selection (see QXGridCopy.h), cells as SavedText.
     QString CopyText(bool withTitles) const;
     /// Puts CopyText on the clipboard; nothing when the grid shows no data.
     void Copy(bool withTitles);

@@ -186,7 +186,7 @@ void TQXDBGrid::WriteFieldText(const QRect& rect, const db::TField* field) {
     if (!field)
         DrawAnsiCellText(rect, platform::AnsiString());
     else if (FTools->ShowAs(field) != 0 && field->DataType() != db::ftMemo)
-        DrawCellText(rect, QString::fromStdU16String(FTools->ShownText(field)));
+        DrawWideCellText(rect, QXGrid::TextInCodePage(*field, FTools->ShowAs(field)));
     else if (QXGrid::IsWideField(*field))
         DrawWideCellText(rect, field->WideDisplayText());
     else

@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using db::Variant;
 using gridtest::GridDataSet;
@@ -47,7 +50,7 @@ struct Fixture {
          {"Title", db::ftWideString, 40},
          {"Legacy", db::ftString, 20},
          {"Photo", db::ftVarBytes, 8}},
-        {{Variant(1), Variant("Ada"), Variant(u"繁體中文"), Variant(Big5AsLatin1),
+        {{Variant(1), Variant(u"陳大文"), Variant(u"繁體中文"), Variant(Big5AsLatin1),
           Variant(ado::Bytes{0x00, 0xAB, 0xFF})},
          {Variant(2), Variant("tab\there"), Variant(u"简体"), Variant(Big5Bytes), Variant::null()},
          {Variant(3), Variant("say \"hi\""), Variant(u"two\r\nlines"), Variant("\xA4"),
@@ -106,6 +109,7 @@ private slots:
     void shownInAnotherCodePageIsReadOnly();
     void showAsEndsWhenTheTableCloses();
     void showAsReachesCopy();
+    void showAsReachesPaint();
     void saveRows();
     void saveCancelledLeavesNoFile();
     void saveToUnwritablePathTellsOnce();
@@ -131,10 +135,16 @@ void tst_QXGridTools::copyText_data() {
     QTest::newRow("current cell with title")
         << QList<QPoint>{{2, 1}} << true << QString("Title\r\n简体");
     QTest::newRow("a row of wide and narrow cells")
-        << QList<QPoint>{{0, 0}, {1, 0}, {2, 0}} << false << QString("1\tAda\t繁體中文");
+        << QList<QPoint>{{0, 0}, {1, 0}, {2, 0}} << false << QString("1\t陳大文\t繁體中文");
+    // A varchar of a Chinese database shows "?" on this system, as on a Western
+    // Windows; the clipboard gets the characters the driver delivered.
+    QTest::newRow("Chinese varchar on a Western system")
+        << QList<QPoint>{{1, 0}} << false << QString("陳大文");
+    QTest::newRow("bytes read as the grid reads them")
+        << QList<QPoint>{{3, 0}, {3, 1}} << false << QString("¤¤¤å\r\nñññσ");
     QTest::newRow("a block with titles")
         << QList<QPoint>{{0, 0}, {2, 0}, {0, 1}, {2, 1}, {1, 0}, {1, 1}} << true
-        << QString("ID\tName\tTitle\r\n1\tAda\t繁體中文\r\n2\t\"tab\there\"\t简体");
+        << QString("ID\tName\tTitle\r\n1\t陳大文\t繁體中文\r\n2\t\"tab\there\"\t简体");
     QTest::newRow("cells apart keep their columns")
         << QList<QPoint>{{0, 0}, {2, 2}} << false << QString("1\t\r\n\t\"two\r\nlines\"");
     QTest::newRow("quotes inside are doubled only when quoted")
@@ -153,6 +163,7 @@ void tst_QXGridTools::copyText() {
         chosen.emplace_back(p.y(), p.x());
     f.Select(chosen);
     QCOMPARE(f.grid->Tools().CopyText(titles), expected);
+    QCOMPARE(f.Shown(0, 1), QString("???"));
     // The record the dataset stands on is the current cell's, however many were read.
     QCOMPARE(f.ds.CurrentIndex(), cells.back().y());
 }
@@ -248,6 +259,7 @@ void tst_QXGridTools::showAs_data() {
     // Column 2 holds text the driver decoded rightly from a Chinese collation:
     // read in its own table it stays itself on this Western system.
     QTest::newRow("Traditional text as Big5") << 2 << 0 << 950 << QString("繁體中文");
+    QTest::newRow("Traditional varchar as Big5") << 1 << 0 << 950 << QString("陳大文");
     QTest::newRow("Simplified text as GBK") << 2 << 1 << 936 << QString("简体");
     QTest::newRow("Simplified text as GB18030") << 2 << 1 << 54936 << QString("简体");
     // The system's own: today's reading, 437 on this system.
@@ -325,6 +337,24 @@ void tst_QXGridTools::showAsReachesCopy() {
     QCOMPARE(f.grid->Tools().CopyText(true), QString("Legacy\r\n中文\r\n中文\r\n") + QChar(0xFFFD));
 }
 
+void tst_QXGridTools::showAsReachesPaint() {
+    Fixture f;
+    gridtest::RecordingGrid* painted = new gridtest::RecordingGrid(&f.window);
+    painted->SetDataSource(&f.source);
+    painted->resize(700, 200);
+    painted->Tools().SetShowAs(painted->ColumnField(3), 950);
+    QImage screen(painted->size(), QImage::Format_RGB32);
+    painted->render(&screen);
+    auto drawn = [painted](const std::u16string& text) {
+        return std::count_if(painted->Texts.begin(), painted->Texts.end(),
+                             [&text](const auto& t) { return t.wide && t.chars == text; });
+    };
+    QVERIFY(drawn(u"中文") >= 2);
+    QVERIFY(drawn(u"\uFFFD") >= 1);
+    // The grid on the same dataset without the choice still draws the bytes.
+    QCOMPARE(f.grid->Tools().ShowAs(f.grid->ColumnField(3)), platform::CodePage(0));
+}
+
 namespace {
 
 /// The records of a CSV file by RFC 4180 (a reader kept apart from the writer).
@@ -387,7 +417,7 @@ void tst_QXGridTools::saveRows() {
     const QList<QStringList> records = ReadCsv(QString::fromUtf8(bytes.mid(3)));
     const QList<QStringList> expected = {
         {"ID", "Name", "Title", "Legacy", "Photo"},
-        {"1", "Ada", "繁體中文", "中文", "0x00ABFF"},
+        {"1", "陳大文", "繁體中文", "中文", "0x00ABFF"},
         {"2", "tab\there", "简体", "中文", ""},
         {"3", "say \"hi\"", "two\r\nlines", QString(QChar(0xFFFD)), "0x"},
     };
