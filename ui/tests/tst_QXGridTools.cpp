@@ -240,6 +240,15 @@ void tst_QXGridTools::menuOffersTheTools() {
     QCOMPARE(f.grid->currentIndex(), f.Cell(1, 1));
     menu->findChild<QAction*>("actGridCopyWithTitles")->trigger();
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("Name\r\n\"tab\there\""));
+    menu->close();
+
+    // The menu key opens it for the current cell, wherever the pointer is.
+    f.grid->setCurrentIndex(f.Cell(0, 2));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                          f.grid->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(f.grid, &key);
+    QTRY_VERIFY(f.grid->Tools().Menu() && f.grid->Tools().Menu()->isVisible());
+    QVERIFY(!f.grid->Tools().Menu()->findChild<QMenu*>("mnuGridShowAs")->isEnabled());
 }
 
 void tst_QXGridTools::showAs_data() {
