@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,12 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
 
         QTemporaryDir dir;
         const QString path = dir.filePath("T_BIG.csv");
-        double open = 1e30, save = 1e30;
+        double open = 1e30, save = 1e30, openCpu = 1e30, saveCpu = 1e30;
         int rows = 0;
         qint64 bytes = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -66,8 +74,10 @@ int main(int argc, char** argv) {
             table.SetCommandTimeout(0);
             table.SetTableName(u"T_BIG");
             auto start = Clock::now();
+            double cpu = cpuSeconds();
             table.Open();
             open = std::min(open, secondsSince(start));
+            openCpu = std::min(openCpu, cpuSeconds() - cpu);
             rows = table.RecordCount();
 
             db::TDataSource source;
@@ -77,9 +87,11 @@ int main(int argc, char** argv) {
             grid.SetDataSource(&source);
             grid.show();
             start = Clock::now();
+            cpu = cpuSeconds();
             const auto result = QXGrid::SaveRowsAsCsv(
                 grid, path, [&grid](const db::TField& f) { return grid.Tools().SavedText(f); });
             save = std::min(save, secondsSince(start));
+            saveCpu = std::min(saveCpu, cpuSeconds() - cpu);
             grid.SetDataSource(nullptr);
             if (result != QXGrid::SaveResult::Saved) {
                 for (const auto& box : dialogs.boxes)
@@ -92,6 +104,8 @@ int main(int argc, char** argv) {
         std::printf("csv_bytes: %lld\n", static_cast<long long>(bytes));
         std::printf("table_open_seconds: %.3f\n", open);
         std::printf("csv_save_seconds: %.3f\n", save);
+        std::printf("table_open_cpu_seconds: %.3f\n", openCpu);
+        std::printf("csv_save_cpu_seconds: %.3f\n", saveCpu);
         std::printf("ratio_save_to_open: %.3f\n", save / open);
         return 0;
     } catch (const std::exception& e) {
