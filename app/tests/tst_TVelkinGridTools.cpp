@@ -14,11 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,12 +31,19 @@ namespace {
 
 class GridToolsFixture {
 public:
-    explicit GridToolsFixture(const standin::StandinProcess& server) {
+    explicit GridToolsFixture(const standin::StandinProcess& server, const std::string& ttrs = "") {
         settings.writeRegistry(settings.folder());
-        settings.writeSettings({server.host(), std::to_string(server.port()), "sa", "velkin", ""});
+        settings.writeSettings(
+            {server.host(), std::to_string(server.port()), "sa", "velkin", ttrs});
         window = std::make_unique<TVelkin>();
         window->show();
+        if (!ttrs.empty())
+            Control<QCheckBox>(*window, "chkbox_TTRS")->setChecked(true);
         Control<QPushButton>(*window, "btnConnect")->click();
+        if (!ttrs.empty()) {
+            auto* tabs = Control<QTabWidget>(*window, "PageControl1");
+            tabs->setCurrentWidget(Control<QWidget>(*window, "TTRS"));
+        }
     }
     ~GridToolsFixture() { window->close(); }
 
@@ -72,6 +81,7 @@ private slots:
     void cleanupTestCase();
     void browseGridShowsBig5FromLatin1();
     void consoleGridShowsBig5();
+    void ttrsRowsSavedWithChinese();
 
 private:
     std::unique_ptr<standin::StandinProcess> server_;
@@ -174,6 +184,44 @@ void TestTVelkinGridTools::consoleGridShowsBig5() {
     QCOMPARE(copied, big5);
     f.menu(grid, 0, 0, "actGridCopy");
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), big5);
+}
+
+// The TTRS documents saved from their grid on this Western system: every row,
+// the Big5 titles as their characters, read back by RFC 4180.
+void TestTVelkinGridTools::ttrsRowsSavedWithChinese() {
+    GridToolsFixture f(*server_, "PELMAR_TTRS");
+    Control<QPushButton>(*f.window, "btnRefresh")->click();
+    auto& ttrs = DataObject<db::TDataSet>(f.window->DataObjects(), "adods_TTRS");
+    QVERIFY(ttrs.Active());
+    QVERIFY(ttrs.RecordCount() > 0);
+    TQXDBGrid* grid = f.grid("DBGrid1");
+    QCOMPARE(grid->DataSource()->DataSet(), &ttrs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ttrs.csv");
+    f.dialogs.saveFileNames = {path};
+    f.menu(grid, 0, 0, "actGridSaveRowsAsCsv");
+    QTRY_VERIFY(QFile::exists(path));
+    QVERIFY2(f.dialogs.boxes.empty(),
+             qPrintable(f.dialogs.boxes.empty() ? QString() : f.dialogs.boxes[0].text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+    // Titles, one line per row (no value of these tables holds a line break), and
+    // the empty rest after the last CR LF.
+    QCOMPARE(lines.size(), ttrs.RecordCount() + 2);
+    QVERIFY(lines.last().isEmpty());
+    db::TField* title = ttrs.FindField("DocTitle");
+    QVERIFY(title);
+    QStringList titles;
+    for (ttrs.First(); !ttrs.Eof(); ttrs.Next())
+        titles << QString::fromStdU16String(title->AsWideString());
+    ttrs.First();
+    const QString text = QString::fromUtf8(bytes);
+    for (const QString& t : titles)
+        QVERIFY2(text.contains(t), qPrintable(t));
+    QVERIFY(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00; }));
 }
 
 QTEST_MAIN(TestTVelkinGridTools)
