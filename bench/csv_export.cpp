@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
             grid.show();
             start = Clock::now();
             cpu = cpuSeconds();
-            const auto result = QXGrid::SaveRowsAsCsv(
-                grid, path, [&grid](const db::TField& f) { return grid.Tools().SavedText(f); });
+            const auto result = QXGrid::SaveRowsAsCsv(grid, path);
             save = std::min(save, secondsSince(start));
             saveCpu = std::min(saveCpu, cpuSeconds() - cpu);
             grid.SetDataSource(nullptr);

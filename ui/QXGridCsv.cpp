@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "ui/ProgressBox.h"
 #include "ui/QXGrid.h"
+#include "ui/QXGridMenu.h"
 #include "ui/QXGridUnit.h"
 #include "ui/ServerWait.h"
 
@@ -66,8 +67,7 @@ qint64 RowsSaved() {
     return state().running ? state().rows : 0;
 }
 
-SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path,
-                         const std::function<platform::WideString(const db::TField&)>& text) {
+SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
     SaveState& s = state();
     db::TDataSet* ds = grid.DataSource() ? grid.DataSource()->DataSet() : nullptr;
     if (s.running || !ds || !ds->Active())
@@ -75,7 +75,11 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path,
     std::vector<db::TCsvWriter::Column> columns;
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         db::TField* field = grid.ColumnField(i);
-        columns.push_back({AnsiCellText(field->DisplayLabel()), text, field});
+        const TQXGridTools& tools = grid.Tools();
+        columns.push_back({AnsiCellText(field->DisplayLabel()), nullptr, field,
+                           [&tools](const db::TField& f, std::string& out) {
+                               tools.AppendSaved(f, out);
+                           }});
     }
 
     HourglassScope hourglass;

@@ -9,24 +9,17 @@
 // told once, in one error box naming the file and the reason; the current
 // record never moves. The rows are written on the window thread between
 // event-loop turns, since painting reads the same dataset.
-#include "platform/Strings.h"
-
 #include <QString>
 
-#include <functional>
-
 class TQXDBGrid;
-namespace db {
-class TField;
-}
 
 namespace QXGrid {
 
 enum class SaveResult { Saved, Cancelled, Failed };
 
-/// Writes the grid's rows into `path`; `text` gives a field's text on the record read.
-SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path,
-                         const std::function<platform::WideString(const db::TField&)>& text);
+/// Writes the grid's rows into `path`, each field as the grid's tools save it
+/// (TQXGridTools::AppendSaved).
+SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path);
 /// Whether a save is running now.
 bool Saving();
 /// Cancels the running save, as the box's Cancel does.

@@ -1,5 +1,6 @@
 #include "ui/QXGridMenu.h"
 
+#include "data/db/CsvWriter.h"
 #include "data/db/DataSet.h"
 #include "data/db/VariantConv.h"
 #include "platform/CodePageConv.h"
@@ -99,6 +100,46 @@ platform::WideString TQXGridTools::SavedText(const db::TField& field) const {
     return QXGrid::AnsiCellText(bytes);
 }
 
+void TQXGridTools::AppendSaved(const db::TField& field, std::string& out) const {
+    const bool plain = FCodePages.Of(&field) == 0 && !IsBinary(field);
+    switch (plain ? field.DataType() : db::ftUnknown) {
+    case db::ftString:
+    case db::ftFixedChar:
+    case db::ftWideString: {
+        // Text the driver delivered as wide text goes out without a copy.
+        const db::Variant value = field.AsVariant();
+        if (value.is<platform::WideString>()) {
+            db::AppendCsvField(out, value.get<platform::WideString>());
+            return;
+        }
+        break;
+    }
+    case db::ftSmallint:
+    case db::ftInteger:
+    case db::ftWord:
+    case db::ftAutoInc:
+    case db::ftLargeint:
+    case db::ftBoolean:
+    case db::ftFloat:
+    case db::ftCurrency:
+    case db::ftBCD:
+    case db::ftFMTBcd:
+    case db::ftDate:
+    case db::ftTime:
+    case db::ftDateTime: {
+        const platform::AnsiString bytes = field.DisplayText();
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            db::AppendCsvField(out, std::string_view(bytes));
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    db::AppendCsvField(out, SavedText(field));
+}
+
 void TQXGridTools::SetShowAs(const db::TField* field, platform::CodePage codePage) {
     FCodePages.Choose(field, codePage);
     FGrid.viewport()->update();
@@ -132,8 +173,7 @@ void TQXGridTools::SaveRowsAsCsv() {
         QStringLiteral("Save rows as CSV"), QDir::home().filePath(QStringLiteral("rows.csv")),
         QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path.isEmpty() && GridDataSet(FGrid))
-        QXGrid::SaveRowsAsCsv(FGrid, path,
-                              [this](const db::TField& field) { return SavedText(field); });
+        QXGrid::SaveRowsAsCsv(FGrid, path);
     FSaving = false;
 }
 

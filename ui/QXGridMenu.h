@@ -15,6 +15,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <string>
+
 class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
@@ -32,6 +35,9 @@ public:
     /// "Show as" code page when one is chosen), long texts whole, binary as 0x hex,
     /// anything else as the grid shows it.
     platform::WideString SavedText(const db::TField& field) const;
+    /// SavedText as one CSV field in UTF-8 (see data/db/CsvWriter.h), appended to `out`;
+    /// the common kinds without a detour through a wide copy.
+    void AppendSaved(const db::TField& field, std::string& out) const;
     /// The "Show as" code page of `field`; 0 for the system's own.
     platform::CodePage ShowAs(const db::TField* field) const { return FCodePages.Of(field); }
     /// Shows `field` in `codePage` (0: the system's own) until its dataset closes.

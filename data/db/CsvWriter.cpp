@@ -64,6 +64,20 @@ void AppendCsvField(std::string& out, std::u16string_view text) {
     out += '"';
 }
 
+void AppendCsvField(std::string& out, std::string_view utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 TCsvWriter::TCsvWriter(TDataSet& dataSet, std::vector<Column> columns)
     : FDataSet(dataSet), FColumns(std::move(columns)) {}
 
@@ -113,8 +127,11 @@ bool TCsvWriter::WriteRows(int count) {
             for (size_t i = 0; i < FColumns.size(); ++i) {
                 if (i)
                     FBuffer += ',';
-                if (FColumns[i].field)
-                    AppendCsvField(FBuffer, FColumns[i].text(*FColumns[i].field));
+                const Column& column = FColumns[i];
+                if (column.field && column.append)
+                    column.append(*column.field, FBuffer);
+                else if (column.field)
+                    AppendCsvField(FBuffer, column.text(*column.field));
             }
         } catch (const std::exception& error) {
             FDataSet.SetActiveRecordIndex(saved);

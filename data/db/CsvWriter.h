@@ -29,6 +29,8 @@ namespace db {
 
 /// `text` as one CSV field in UTF-8, quoted when it holds a comma, a quote, CR or LF.
 void AppendCsvField(std::string& out, std::u16string_view text);
+/// The same for text already in UTF-8 (or ASCII).
+void AppendCsvField(std::string& out, std::string_view utf8);
 
 class TCsvWriter {
 public:
@@ -37,6 +39,8 @@ public:
         /// The field's text on the record being read; called only while it is active.
         std::function<WideString(const TField&)> text;
         TField* field = nullptr;
+        /// When set, appends the field's CSV field itself (quoted, UTF-8) instead of `text`.
+        std::function<void(const TField&, std::string&)> append;
     };
 
     TCsvWriter(TDataSet& dataSet, std::vector<Column> columns);

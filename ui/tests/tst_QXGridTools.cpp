@@ -413,8 +413,7 @@ void tst_QXGridTools::saveRows() {
     f.grid->setCurrentIndex(f.Cell(1, 2));
     QTemporaryDir dir;
     const QString path = dir.filePath("rows.csv");
-    const auto result = QXGrid::SaveRowsAsCsv(
-        *f.grid, path, [&f](const db::TField& field) { return f.grid->Tools().SavedText(field); });
+    const auto result = QXGrid::SaveRowsAsCsv(*f.grid, path);
     QCOMPARE(result, QXGrid::SaveResult::Saved);
     QVERIFY(dialogs.boxes.empty());
     QCOMPARE(dialogs.hourglassShown, false);
@@ -452,8 +451,7 @@ void tst_QXGridTools::saveCancelledLeavesNoFile() {
         rowsAtCancel = QXGrid::RowsSaved();
         QXGrid::CancelSaving();
     });
-    const auto result = QXGrid::SaveRowsAsCsv(
-        grid, path, [&grid](const db::TField& field) { return grid.Tools().SavedText(field); });
+    const auto result = QXGrid::SaveRowsAsCsv(grid, path);
     QCOMPARE(result, QXGrid::SaveResult::Cancelled);
     QVERIFY(rowsAtCancel > 0 && rowsAtCancel < 200000);
     QVERIFY(dialogs.boxes.empty());
@@ -471,8 +469,7 @@ void tst_QXGridTools::saveToUnwritablePathTellsOnce() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = dir.filePath("file/rows.csv");
-    const auto result = QXGrid::SaveRowsAsCsv(
-        *f.grid, path, [&f](const db::TField& field) { return f.grid->Tools().SavedText(field); });
+    const auto result = QXGrid::SaveRowsAsCsv(*f.grid, path);
     QCOMPARE(result, QXGrid::SaveResult::Failed);
     QCOMPARE(dialogs.boxes.size(), size_t(1));
     QCOMPARE(dialogs.boxes[0].kind, platform::BoxKind::Error);

@@ -43,8 +43,8 @@ std::vector<TCsvWriter::Column> TextColumns(MemoryDataSet& ds) {
     std::vector<TCsvWriter::Column> columns;
     for (db::TField* field : ds.Fields())
         columns.push_back({platform::AnsiToWide(field->FieldName()),
-                           [](const db::TField& f) { return db::VarToWide(f.AsVariant()); },
-                           field});
+                           [](const db::TField& f) { return db::VarToWide(f.AsVariant()); }, field,
+                           nullptr});
     return columns;
 }
 
@@ -93,6 +93,12 @@ void tst_db_csv::field() {
     std::string out;
     db::AppendCsvField(out, text.toStdU16String());
     QCOMPARE(QByteArray::fromStdString(out), written);
+    // Text already in UTF-8 is quoted by the same rule.
+    if (!text.contains(QChar(0xD800))) {
+        std::string utf8;
+        db::AppendCsvField(utf8, std::string_view(text.toStdString()));
+        QCOMPARE(QByteArray::fromStdString(utf8), written);
+    }
 }
 
 void tst_db_csv::fileHasMarkTitlesAndRecords() {
