@@ -1,6 +1,9 @@
 // Rows are written in batches; between batches the event loop turns, so the
 // window paints and the box's Cancel is heard. Within the first second only
 // painting and timers run, as in a server wait, so no other handler starts.
+// The rows are those the dataset holds when the last batch is written: a table
+// still arriving (an asynchronous open) must have all its rows before the save
+// starts, or be waited for here once the dataset can say that more will come.
 #include "ui/QXGridCsv.h"
 
 #include "data/db/CsvWriter.h"
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 
 #include <memory>
 
@@ -48,6 +52,15 @@ void ReportFailure(const QString& path, const QString& reason) {
                                 QStringLiteral("Cannot save the rows to %1: %2").arg(path, reason));
 }
 
+bool SameFields(const TQXDBGrid& grid, const std::vector<db::TField*>& fields) {
+    if (grid.ColumnCount() != static_cast<int>(fields.size()))
+        return false;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+        if (grid.ColumnField(i) != fields[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool Saving() {
@@ -72,9 +85,14 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
     db::TDataSet* ds = grid.DataSource() ? grid.DataSource()->DataSet() : nullptr;
     if (s.running || !ds || !ds->Active())
         return SaveResult::Failed;
+    const QPointer<TQXDBGrid> alive(&grid);
+    db::TDataSource* source = grid.DataSource();
+    std::vector<db::TField*> fields;
+    QString failure;
     std::vector<db::TCsvWriter::Column> columns;
     for (int i = 0; i < grid.ColumnCount(); ++i) {
         db::TField* field = grid.ColumnField(i);
+        fields.push_back(field);
         const TQXGridTools& tools = grid.Tools();
         columns.push_back({AnsiCellText(field->DisplayLabel()), nullptr, field,
                            [&tools](const db::TField& f, std::string& out) {
@@ -107,18 +125,26 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
         // The box is modal: once it shows, the operator's input can reach only it.
         QCoreApplication::processEvents(box ? QEventLoop::AllEvents
                                             : QEventLoop::ExcludeUserInputEvents);
+        // Whatever ran meanwhile must have left the grid on the same open dataset
+        // and fields; a table closed or reopened gives no file.
+        if (!alive || !ds->Active() || alive->DataSource() != source || source->DataSet() != ds ||
+            !SameFields(*alive, fields)) {
+            written = false;
+            failure = QStringLiteral("the table was closed before all its rows were written");
+        }
     }
     SaveResult result = SaveResult::Saved;
     if (s.cancelled) {
         writer.Discard();
         result = SaveResult::Cancelled;
     } else if (!written || !writer.Commit()) {
+        writer.Discard();
         result = SaveResult::Failed;
     }
     s = SaveState{};
     box.reset();
     if (result == SaveResult::Failed)
-        ReportFailure(path, writer.ErrorText());
+        ReportFailure(path, failure.isEmpty() ? writer.ErrorText() : failure);
     return result;
 }
 

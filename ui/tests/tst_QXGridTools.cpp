@@ -113,6 +113,7 @@ private slots:
     void saveRows();
     void saveCancelledLeavesNoFile();
     void saveToUnwritablePathTellsOnce();
+    void saveOfATableClosedMeanwhileLeavesNoFile();
     void saveFromTheMenu();
 };
 
@@ -477,6 +478,29 @@ void tst_QXGridTools::saveToUnwritablePathTellsOnce() {
              qPrintable(dialogs.boxes[0].text));
     QCOMPARE(dialogs.hourglassShown, false);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
+}
+
+void tst_QXGridTools::saveOfATableClosedMeanwhileLeavesNoFile() {
+    GridDataSet ds({{"N", db::ftInteger}}, 200000, [](int row, int) { return Variant(row); });
+    ds.Open();
+    db::TDataSource source;
+    source.SetDataSet(&ds);
+    TQXDBGrid grid;
+    grid.SetDataSource(&source);
+    platform::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("closed.csv");
+    // A handler that ran between two batches closed the table and opened it again.
+    QTimer::singleShot(0, [&ds] {
+        ds.Close();
+        ds.Open();
+    });
+    QCOMPARE(QXGrid::SaveRowsAsCsv(grid, path), QXGrid::SaveResult::Failed);
+    QCOMPARE(dialogs.boxes.size(), size_t(1));
+    QCOMPARE(dialogs.boxes[0].text, "Cannot save the rows to " + path +
+                                        ": the table was closed before all its rows were "
+                                        "written.");
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void tst_QXGridTools::saveFromTheMenu() {
