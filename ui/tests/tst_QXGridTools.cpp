@@ -9,6 +9,7 @@
 
 #include "data/db/DataSource.h"
 #include "platform/Dialogs.h"
+#include "ui/ProgressBox.h"
 #include "ui/QXGridCopy.h"
 #include "ui/QXGridCsv.h"
 #include "ui/QXGridMenu.h"
@@ -21,10 +22,13 @@
 #include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,6 +116,7 @@ private slots:
     void showAsReachesPaint();
     void saveRows();
     void saveCancelledLeavesNoFile();
+    void saveShowsTheBoxAndItsCancelWorks();
     void saveToUnwritablePathTellsOnce();
     void saveOfATableClosedMeanwhileLeavesNoFile();
     void saveFromTheMenu();
@@ -459,6 +464,49 @@ void tst_QXGridTools::saveCancelledLeavesNoFile() {
     QCOMPARE(dialogs.hourglassShown, false);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!QXGrid::Saving());
+}
+
+void tst_QXGridTools::saveShowsTheBoxAndItsCancelWorks() {
+    // Rows slow enough that the save outlasts the second before the box.
+    GridDataSet ds({{"N", db::ftInteger}}, 1000000, [](int row, int) {
+        if (row % 1000 == 0)
+            QThread::msleep(5);
+        return Variant(row);
+    });
+    ds.Open();
+    db::TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TQXDBGrid* grid = new TQXDBGrid(&window);
+    grid->SetDataSource(&source);
+    window.show();
+    platform::RecordingDialogs dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.csv");
+    QString rowsShown;
+    bool cursorShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<ProgressBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            auto* rows = box->findChild<QLabel*>("lblProgressRows");
+            if (!rows || rows->isHidden())
+                continue;
+            rowsShown = rows->text();
+            cursorShown = dialogs.hourglassShown;
+            box->cancelButton()->click();
+            poll.stop();
+        }
+    });
+    poll.start(50);
+    QCOMPARE(QXGrid::SaveRowsAsCsv(*grid, path), QXGrid::SaveResult::Cancelled);
+    QVERIFY2(rowsShown.endsWith(" rows written"), qPrintable(rowsShown));
+    QVERIFY(cursorShown);
+    QVERIFY(!dialogs.hourglassShown);
+    QVERIFY(dialogs.boxes.empty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void tst_QXGridTools::saveToUnwritablePathTellsOnce() {
