@@ -8,10 +8,12 @@
 #include "platform/Dialogs.h"
 #include "platform/KeyboardLayout.h"
 #include "ui/Cmn_Modules.h"
+#include "ui/QXGridMenu.h"
 #include "ui/QXGridModel.h"
 #include "ui/QXGridPaint.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,13 +36,15 @@ TQXDBGrid::TQXDBGrid(QWidget* owner)
     : QTableView(owner), OnError(ShowErrorBox), FDataLink(std::make_unique<TQXGridLink>(*this)),
       FTitleFont(QStringLiteral("MS Sans Serif"), 8) {
     QXGrid::InitGridUnit();
+    FTools = new TQXGridTools(*this);
     setHorizontalHeader(new TQXGridHeader(Qt::Horizontal, *this));
     setVerticalHeader(new TQXGridHeader(Qt::Vertical, *this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(1);
     setItemDelegate(new TQXGridDelegate(*this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A block of cells may be selected for copying; the current cell stays one.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     if (auto* corner = findChild<QAbstractButton*>())
         corner->installEventFilter(this);
@@ -187,6 +191,7 @@ void TQXDBGrid::RebuildColumns() {
 
 void TQXDBGrid::LinkActiveChanged() {
     RebuildColumns();
+    FTools->ColumnsChanged();
     // The shape may be unchanged while the fields are new ones: reset regardless,
     // which also drops an open editor.
     FModel->Refresh(true);
@@ -265,6 +270,9 @@ bool TQXDBGrid::Editable(int column) const {
     if (FReadOnly || !(FOptions & dgEditing) || !field || !ds || !ds->CanModify())
         return false;
     if (field->ReadOnly() || field->FieldKind() != db::fkData)
+        return false;
+    // Text shown in another code page is only read: see QXGridCodePages.h.
+    if (FTools->ShowAs(field) != 0)
         return false;
     // Large objects show only their type marker; their text is edited elsewhere.
     return QXGrid::IsWideField(*field) || !field->IsBlob();
@@ -389,6 +397,8 @@ void TQXDBGrid::DeleteCurrentRow() {
 
 void TQXDBGrid::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState && FTools->HandleKey(event))
+        return;
     if (state() != EditingState) {
         if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
             InsertRow(false);
@@ -429,6 +439,10 @@ void TQXDBGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
         setFocus(Qt::MouseFocusReason);
     QTableView::mousePressEvent(event);
+}
+
+void TQXDBGrid::contextMenuEvent(QContextMenuEvent* event) {
+    FTools->ShowMenu(event);
 }
 
 void TQXDBGrid::mouseReleaseEvent(QMouseEvent* event) {

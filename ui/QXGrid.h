@@ -17,6 +17,10 @@
 // a read-only grid, or one over a read-only dataset, does none of these. Errors
 // go to OnError (by default the standard error box) and lose nothing: a
 // refused post leaves the change pending.
+//
+// Copy, "Save rows as CSV" and "Show as" (a narrow text column read in another
+// code page) live in TQXGridTools (QXGridMenu.h); the grid only hands them its
+// keys, its context menu and the text of its cells.
 #include "data/db/DataSource.h"
 #include "ui/QXGridUnit.h"
 
@@ -31,6 +35,7 @@
 class QPainter;
 class TQXGridModel;
 class TQXGridLink;
+class TQXGridTools;
 
 class TQXDBGrid : public QTableView {
     Q_OBJECT
@@ -103,6 +108,9 @@ public:
     int FixedCols() const { return (FOptions & dgIndicator) ? 1 : 0; }
     int FixedRows() const { return (FOptions & dgTitles) ? 1 : 0; }
 
+    /// The grid's copy, CSV and "Show as" tools.
+    TQXGridTools& Tools() const { return *FTools; }
+
     /// Fired on a click on a data cell with its data column.
     std::function<void(int column)> OnCellClick;
     std::function<void(const QRect&, db::TField*, TGridDrawState)> OnDrawDataCell;
@@ -125,6 +133,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -181,6 +190,7 @@ private:
     db::TDataSet* LinkedDataSet() const;
 
     std::unique_ptr<TQXGridLink> FDataLink;
+    TQXGridTools* FTools = nullptr; ///< a child of the grid
     TQXGridModel* FModel = nullptr;
     std::vector<db::TField*> FColumns;
     std::vector<int> FAppliedWidths; ///< display width (characters) each column was sized for

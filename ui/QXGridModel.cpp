@@ -2,6 +2,7 @@
 
 #include "data/db/DataSet.h"
 #include "ui/QXGrid.h"
+#include "ui/QXGridMenu.h"
 
 #include <QHeaderView>
 
@@ -73,7 +74,7 @@ QVariant TQXGridModel::data(const QModelIndex& index, int role) const {
         return {};
     try {
         ActiveRecordScope onRow(*ds, index.row());
-        return QString::fromStdU16String(QXGrid::CellText(field));
+        return QString::fromStdU16String(FGrid.Tools().ShownText(field));
     } catch (...) {
         return {};
     }

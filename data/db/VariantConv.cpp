@@ -82,7 +82,42 @@ const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
+namespace {
+
+void PutDigits(char*& at, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+    at += width;
+}
+
+} // namespace
+
 AnsiString DateTimeToText(const ado::DateTime& d, bool dateOnly, bool timeOnly) {
+    // Grids and saved files format a million of these: the fields are written
+    // digit by digit, as snprintf below would write them in this range.
+    if (d.year >= 0 && d.year <= 9999 && d.month <= 99 && d.day <= 99 && d.hour <= 99 &&
+        d.minute <= 99 && d.second <= 99) {
+        char text[20];
+        char* at = text;
+        const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
+        if (!timeOnly) {
+            PutDigits(at, static_cast<unsigned>(d.year), 4);
+            *at++ = '-';
+            PutDigits(at, d.month, 2);
+            *at++ = '-';
+            PutDigits(at, d.day, 2);
+        }
+        if (timeOnly || !(dateOnly || midnight)) {
+            if (!timeOnly)
+                *at++ = ' ';
+            PutDigits(at, d.hour, 2);
+            *at++ = ':';
+            PutDigits(at, d.minute, 2);
+            *at++ = ':';
+            PutDigits(at, d.second, 2);
+        }
+        return AnsiString(text, at);
+    }
     char buf[40];
     const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
     if (timeOnly)
