@@ -780,6 +780,51 @@ private slots:
         QCOMPARE(s->text(0, 0, 0), QString("0"));
     }
 
+    // Only dates a calendar has and times within the day are stored; everything
+    // else fails its statement with error 241 and stores nothing.
+    void impossibleDatesFailTheStatement_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("leap day") << "2024-02-29"
+                                  << "2024-02-29 00:00:00.000";
+        QTest::newRow("first datetime day") << "1753-01-01"
+                                            << "1753-01-01 00:00:00.000";
+        QTest::newRow("last tick") << "9999-12-31 23:59:59.997"
+                                   << "9999-12-31 23:59:59.997";
+        QTest::newRow("century leap day") << "2000/02/29"
+                                          << "2000-02-29 00:00:00.000";
+        QTest::newRow("31 February") << "2024-02-31 10:00:00"
+                                     << "";
+        QTest::newRow("29 February of a common year") << "2023-02-29"
+                                                      << "";
+        QTest::newRow("29 February of a century") << "19000229"
+                                                  << "";
+        QTest::newRow("31 April") << "2024-04-31"
+                                  << "";
+        QTest::newRow("negative hour") << "2024-01-01 -1:00:00"
+                                       << "";
+        QTest::newRow("hour 24") << "2024-01-01 24:00:00"
+                                 << "";
+        QTest::newRow("second 60") << "2024-01-01 10:00:60"
+                                   << "";
+        QTest::newRow("trailing text") << "2024-01-01 10:00:00 pm"
+                                       << "";
+    }
+    void impossibleDatesFailTheStatement() {
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        auto s = fx->run("CREATE TABLE Cal (v datetime) INSERT INTO Cal VALUES ('" + written +
+                         "') SELECT COUNT(*), MAX(v) FROM Cal DROP TABLE Cal");
+        if (stored.isEmpty()) {
+            QCOMPARE(s->errors().size(), size_t(1));
+            QCOMPARE(s->errors()[0].number, 241);
+            QCOMPARE(s->text(0, 0, 0), QString("0"));
+        } else {
+            QCOMPARE(s->firstError(), QString());
+            QCOMPARE(s->text(0, 0, 1), stored);
+        }
+    }
+
     void scopeIdentityBelongsToItsBatch() {
         auto s = fx->run("CREATE TABLE Sc (id int IDENTITY PRIMARY KEY, v int) "
                          "INSERT INTO Sc (v) VALUES (1) SELECT SCOPE_IDENTITY()");
