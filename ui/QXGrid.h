@@ -136,6 +136,8 @@ public:
     bool Busy() const { return !FLater.empty() || FRunningLater; }
     /// True while an editor holds a value its field refused.
     bool HasRefusedEdit() const;
+    /// Gives up the refused value as Esc does: the editor closes, the record's change is cancelled.
+    void DiscardRefusedEdit();
 
 signals:
     void CellClick(int column);
@@ -242,6 +244,7 @@ private:
     bool FLaterPosted = false;                ///< a run of FLater is queued
     bool FRunningLater = false;               ///< FLater is being worked off
     std::vector<std::string> FReportsQueued;  ///< texts of the reports not yet shown
+    int FReportRound = 0;                     ///< reports queued before a discard are dropped
     bool FWriteRefused = false;               ///< the cell write of this commit failed
     QPointer<QWidget> FRefusedEditor;         ///< the editor holding a refused value
     QPersistentModelIndex FRefusedCell;       ///< and its cell

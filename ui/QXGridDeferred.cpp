@@ -73,7 +73,9 @@ void TQXDBGrid::ReportError(std::exception_ptr error) {
         if (queued == text)
             return;
     FReportsQueued.push_back(text);
-    Later([this, error, text] {
+    Later([this, error, text, round = FReportRound] {
+        if (round != FReportRound)
+            return; // the value was given up before its report came
         QPointer<TQXDBGrid> alive(this);
         try {
             std::rethrow_exception(error);
@@ -97,6 +99,14 @@ bool TQXDBGrid::DataSetEditing() const {
 bool TQXDBGrid::HasRefusedEdit() const {
     // A model reset drops every editor and invalidates the cell.
     return FRefusedEditor && FRefusedCell.isValid() && state() == EditingState;
+}
+
+void TQXDBGrid::DiscardRefusedEdit() {
+    if (!HasRefusedEdit())
+        return;
+    ++FReportRound;
+    FReportsQueued.clear();
+    closeEditor(FRefusedEditor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void TQXDBGrid::FocusRefusedEditor() {
