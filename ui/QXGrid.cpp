@@ -353,6 +353,11 @@ void TQXDBGrid::CancelEdit() {
 }
 
 bool TQXDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // While a refused value waits in its editor, no other cell opens one.
+    if (HasRefusedEdit() && index != FRefusedCell) {
+        Later([this] { FocusRefusedEditor(); });
+        return false;
+    }
     const bool asked =
         trigger == DoubleClicked || trigger == EditKeyPressed || trigger == AnyKeyPressed;
     db::TField* field = ColumnField(index.column());
