@@ -1,30 +1,37 @@
 #include "ui/QXGridModel.h"
 
 #include "data/db/DataSet.h"
+#include "ui/GuiThread.h"
 #include "ui/QXGrid.h"
+#include "ui/QXGridMenu.h"
 
 #include <QHeaderView>
 
 // ---------------------------------------------------------------- TQXGridLink
 
 void TQXGridLink::ActiveChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkActiveChanged();
 }
 
 void TQXGridLink::DataSetChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkDataChanged();
 }
 
 void TQXGridLink::DataSetScrolled(int distance) {
+    VELKIN_ASSERT_GUI_THREAD();
     (void)distance;
     FGrid.LinkScrolled();
 }
 
 void TQXGridLink::LayoutChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkActiveChanged();
 }
 
 void TQXGridLink::RecordChanged(db::TField* field) {
+    VELKIN_ASSERT_GUI_THREAD();
     (void)field;
     FGrid.viewport()->update();
 }
@@ -35,6 +42,7 @@ void TQXGridLink::RowsArrived() {
 }
 
 void TQXGridLink::EditingChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.verticalHeader()->viewport()->update();
 }
 
@@ -92,7 +100,7 @@ QVariant TQXGridModel::data(const QModelIndex& index, int role) const {
         return {};
     try {
         ActiveRecordScope onRow(*ds, index.row());
-        return QString::fromStdU16String(QXGrid::CellText(field));
+        return QString::fromStdU16String(FGrid.Tools().ShownText(field));
     } catch (...) {
         return {};
     }

@@ -259,6 +259,7 @@ void TestTVelkinFaults::cutWhileRowIsPosted() {
     auto* grid = f.control<DataGrid>("browDBGrid");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_VERIFY(!grid->Busy()); // the post runs once the key is handled
     QVERIFY(proxy_->fired());
     QCOMPARE(f.dialogs.boxes.size(), size_t(1));
     QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Error);
@@ -271,11 +272,12 @@ void TestTVelkinFaults::cutWhileRowIsPosted() {
     QVERIFY(held == before || held == ado::Variant(platform::AnsiString("Cut in transit")) ||
             held == ado::Variant(platform::WideString(u"Cut in transit")));
 
+    // Given up by the operator (Disconnect would ask about it), the window reconnects.
+    browse.Cancel();
+    QVERIFY(browse.State() == db::dsBrowse);
     f.dialogs.boxes.clear();
     QVERIFY(f.reconnects());
     QVERIFY(f.dialogs.boxes.empty());
-    browse.Cancel();
-    QVERIFY(browse.State() == db::dsBrowse);
 }
 
 void TestTVelkinFaults::cutWhileConsoleRuns_data() {
@@ -310,7 +312,8 @@ void TestTVelkinFaults::cutWhileConsoleRuns() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "UPDATE Bulk SET Filler = Filler");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(),
+             QString("SQL command run success.\n(%1 rows affected)").arg(kBulkRows));
     QVERIFY(f.dialogs.boxes.empty());
 }
 
@@ -332,7 +335,7 @@ void TestTVelkinFaults::stallLongerThanTimeout() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 void TestTVelkinFaults::corruptedReply() {
@@ -349,7 +352,7 @@ void TestTVelkinFaults::corruptedReply() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 QTEST_MAIN(TestTVelkinFaults)

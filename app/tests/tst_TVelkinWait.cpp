@@ -178,7 +178,7 @@ private slots:
         if (button == "btnSearch")
             QCOMPARE(f.dataSet("ResultADODataSet").RecordCount(), 1);
         else
-            QCOMPARE(f.resultText(), QString("SQL command run success."));
+            QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
     }
 
     // A table whose rows arrive for a long time opens at once with its first

@@ -40,6 +40,7 @@ struct TADOConnection::Impl {
     bool browseInformation = false;
     int schemaRequests = 0;
     std::weak_ptr<detail::BackgroundFetch> fetch;
+    ServerMessages messages;
 
     void notify(TADOConnection& self, bool connecting) {
         // A handler may unregister itself (or others) while being told.
@@ -189,6 +190,14 @@ std::shared_ptr<Recordset> TADOConnection::Execute(const WideString& commandText
     rs->lockType = LockType::ReadOnly;
     rs->openWithCount(commandText, *this, CommandType::Text, recordsAffected);
     return rs;
+}
+
+const ServerMessages& TADOConnection::Messages() const {
+    return d->messages;
+}
+
+void TADOConnection::setMessages(ServerMessages messages) {
+    d->messages = std::move(messages);
 }
 
 int TADOConnection::SchemaRequestCount() const {

@@ -115,6 +115,7 @@ public:
     bool TakeArrivedRows();
     /// How the fetch of the rows stands (Complete when closed or not fetching).
     ado::Recordset::FetchState FetchState();
+    void NeedAllRows() override;
 
     // ---- order, filter, index
     /// Filter criterion in ADO's grammar, applied while Filtered is on.
@@ -157,7 +158,6 @@ protected:
     TBookmark InternalGetBookmark(int recIndex) const override;
     int InternalBookmarkIndex(const TBookmark& bm) const override;
     void UpdateIndexDefs() override {}
-    void NeedAllRows() override;
     /// Called with the new recordset just before it runs the command; a dataset
     /// that can read its statement says here which table the rows come from.
     virtual void PrepareRecordset(ado::Recordset& /*recordset*/) {}

@@ -103,6 +103,11 @@ public:
     bool Modified() const { return FModified; }
     virtual bool CanModify() const { return true; }
 
+    /// Called before what needs every row of the cursor (Last, Locate, Lookup, a
+    /// save of every row): a cursor whose rows still arrive waits for them here,
+    /// as server work (Cancel throws odbc::Cancelled and keeps the rows read).
+    virtual void NeedAllRows() {}
+
     // ---- searching
     /// Moves to the first record whose key fields match; false leaves it where it was.
     virtual bool Locate(const AnsiString& keyFields, const KeyValues& keyValues,
@@ -187,9 +192,6 @@ protected:
     virtual TFieldClass GetFieldClass(TFieldType fieldType);
     virtual void CreateFields();
     void DestroyFields();
-    /// Called before what needs every row of the cursor (Last, Locate, Lookup): a
-    /// cursor whose rows still arrive waits for them here.
-    virtual void NeedAllRows() {}
     /// Releases whatever a search kept open; called on close.
     virtual void DestroyLookupCursor() {}
     /// Refreshes IndexDefs; called when the framework needs them.
