@@ -37,6 +37,7 @@ void TQXGridLink::RecordChanged(db::TField* field) {
 }
 
 void TQXGridLink::RowsArrived() {
+    VELKIN_ASSERT_GUI_THREAD();
     if (auto* model = dynamic_cast<TQXGridModel*>(FGrid.model()))
         model->RowsAppended();
 }
