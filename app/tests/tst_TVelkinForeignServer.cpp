@@ -145,7 +145,8 @@ void CreateTables(const standin::StandinProcess& server) {
                "INSERT INTO Twins VALUES ('twin', 1) INSERT INTO Twins VALUES ('twin', 1) "
                "INSERT INTO Twins VALUES ('single', 2)");
     const QString memo = setup.control<QPlainTextEdit>("SQLResultMemo")->toPlainText();
-    if (memo != "SQL command run success.")
+    // The server's messages (database changed, rows affected) follow the first line.
+    if (memo.section('\n', 0, 0).trimmed() != "SQL command run success.")
         qFatal("the tables were not created: %s", qPrintable(memo));
 }
 

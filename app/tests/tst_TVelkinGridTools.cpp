@@ -103,7 +103,11 @@ void TestTVelkinGridTools::initTestCase() {
                "INSERT INTO Legacy VALUES (1, '\u00A4\u00A4\u00A4\u00E5', "
                "'\u00A4\u00A4\u00A4\u00E5', N'\u4E2D\u6587') "
                "INSERT INTO Legacy VALUES (2, 'plain', NULL, NULL)");
-    QCOMPARE(Control<QPlainTextEdit>(*setup.window, "SQLResultMemo")->toPlainText(),
+    // The server's messages (database changed, rows affected) follow the first line.
+    QCOMPARE(Control<QPlainTextEdit>(*setup.window, "SQLResultMemo")
+                 ->toPlainText()
+                 .section('\n', 0, 0)
+                 .trimmed(),
              QString("SQL command run success."));
 }
 
