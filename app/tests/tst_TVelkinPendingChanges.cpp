@@ -87,7 +87,7 @@ public:
     }
 
     const standin::StandinProcess& server;
-    platform::RecordingDialogs dialogs;
+    ProbingDialogs dialogs;
     SettingsFixture settings;
     std::unique_ptr<TVelkin> window;
     int id = 0;
@@ -111,6 +111,8 @@ private slots:
     void disconnectAsksAboutAPendingChange();
     void refusedCellValueIsAPendingChange_data();
     void refusedCellValueIsAPendingChange();
+    void tableClickAsksAboutAPendingChange_data();
+    void tableClickAsksAboutAPendingChange();
 
 private:
     std::unique_ptr<standin::StandinProcess> server_;
@@ -276,5 +278,55 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
         QVERIFY(!f.browse().Active()); // closed with the window's disconnect, nothing left
 }
 
-QTEST_MAIN(TestTVelkinPendingChanges)
+void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("postFails");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Yes posts and opens the other table") << Answer::Yes << false << true << true;
+    QTest::newRow("No discards and opens the other table") << Answer::No << false << true << false;
+    QTest::newRow("Yes with a refused post keeps the row and the table")
+        << Answer::Yes << true << false << false;
+}
+
+// Another table clicked while the browse grid holds a change not posted yet: the
+// question of closing, asked once the click is handled, never a silent loss.
+void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, postFails);
+    QFETCH(bool, opens);
+    QFETCH(bool, stored);
+    CustomersFixture f(*server_);
+    const QString before = f.storedCity();
+    const QString typed = QString("Clicked %1").arg(QTest::currentDataTag());
+    f.edit("City", qPrintable(typed));
+    if (postFails)
+        f.edit("Name", nullptr);
+
+    f.dialogs.answers = {answer};
+    PressItem(*f.window, "TableList", "OrderLines");
+    QVERIFY(f.dialogs.boxes.empty()); // nothing inside the click
+    SettleHandlers(*f.window);
+    QCOMPARE(f.dialogs.boxes.size(), size_t(postFails ? 2 : 1));
+    QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Question);
+    QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+    QVERIFY(f.dialogs.noneInsideAnEvent());
+    QCOMPARE(f.storedCity(), stored ? typed : before);
+    auto* tables = Control<QListWidget>(*f.window, "TableList");
+    QVERIFY(tables->currentItem());
+    QCOMPARE(tables->currentItem()->text(), QString(opens ? "OrderLines" : "Customers"));
+    QVERIFY(f.browse().Active());
+    QCOMPARE(f.browse().FindField("City") != nullptr, !opens);
+    if (opens) {
+        QVERIFY(f.browse().State() == db::dsBrowse);
+    } else {
+        // The refused change is still there to mend, on its row.
+        QVERIFY(f.browse().State() == db::dsEdit);
+        QCOMPARE(f.editedCity(), typed);
+        QCOMPARE(f.browse().FieldByName("CustomerID")->AsInteger(), f.id);
+        f.browse().Cancel();
+    }
+}
+
+VELKIN_WINDOW_TEST_MAIN(TestTVelkinPendingChanges)
 #include "tst_TVelkinPendingChanges.moc"
