@@ -298,7 +298,7 @@ void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange() {
     QFETCH(bool, stored);
     CustomersFixture f(*server_);
     const QString before = f.storedCity();
-    const QString typed = QString("Clicked %1").arg(QTest::currentDataTag());
+    const QString typed = QString("Clicked %1").arg(int(answer) * 2 + int(postFails));
     f.edit("City", qPrintable(typed));
     if (postFails)
         f.edit("Name", nullptr);
@@ -307,7 +307,10 @@ void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange() {
     PressItem(*f.window, "TableList", "OrderLines");
     QVERIFY(f.dialogs.boxes.empty()); // nothing inside the click
     SettleHandlers(*f.window);
-    QCOMPARE(f.dialogs.boxes.size(), size_t(postFails ? 2 : 1));
+    QStringList texts;
+    for (const auto& box : f.dialogs.boxes)
+        texts << box.text;
+    QVERIFY2(f.dialogs.boxes.size() == size_t(postFails ? 2 : 1), qPrintable(texts.join(" | ")));
     QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Question);
     QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
     QVERIFY(f.dialogs.noneInsideAnEvent());
