@@ -233,8 +233,13 @@ void TestTVelkinPendingChanges::disconnectAsksAboutAPendingChange() {
 void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("Yes: the value cannot be posted, the window stays") << Answer::Yes << false;
-    QTest::newRow("No: the value is given up, the window closes") << Answer::No << true;
+    QTest::addColumn<bool>("byTableClick");
+    QTest::newRow("Yes: the value cannot be posted, the window stays")
+        << Answer::Yes << false << false;
+    QTest::newRow("No: the value is given up, the window closes") << Answer::No << true << false;
+    QTest::newRow("table click, Yes: the value and the table stay") << Answer::Yes << false << true;
+    QTest::newRow("table click, No: the value is given up, the table opens")
+        << Answer::No << true << true;
 }
 
 // A value its field refused stays in the cell's editor; closing the window asks
@@ -242,6 +247,7 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange_data() {
 void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
     QFETCH(Answer, answer);
     QFETCH(bool, closes);
+    QFETCH(bool, byTableClick);
     CustomersFixture f(*server_);
     auto* grid = Control<DataGrid>(*f.window, "browDBGrid");
     grid->SetSelectedField(f.browse().FieldByName("Balance"));
@@ -262,6 +268,19 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
 
     f.dialogs.boxes.clear();
     f.dialogs.answers = {answer};
+    if (byTableClick) {
+        ClickItem(*f.window, "TableList", "OrderLines");
+        QTRY_VERIFY(!grid->Busy());
+        QVERIFY(f.dialogs.noneInsideAnEvent());
+        QVERIFY(!f.dialogs.boxes.empty());
+        QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+        QCOMPARE(grid->HasRefusedEdit(), !closes);
+        // The table shown: still Customers with the value kept, or the clicked one.
+        QCOMPARE(f.browse().FindField("City") != nullptr, !closes);
+        if (!closes)
+            QCOMPARE(editor->text(), QString("abc"));
+        return;
+    }
     QCOMPARE(f.window->close(), closes);
     QTRY_VERIFY(!grid->Busy());
     QVERIFY(!f.dialogs.boxes.empty());
