@@ -79,6 +79,8 @@ void TVelkin::SetUpDataObjects() {
 
     browTntADOTableLX.SetConnection(&pubADOConnection);
     browTntADOTableLX.SetCommandType(db::cmdTable);
+    // The first screen at once: the rest of a big table arrives while it is shown.
+    browTntADOTableLX.SetExecuteOptions(db::eoAsyncFetch);
     browDataSource.SetDataSet(&browTntADOTableLX);
 
     adods_TTRS.SetConnection(&adocntn_TTRS);

@@ -109,16 +109,12 @@ void TVelkin::OpenBrowseTable(const QString& table) {
             browTntADOTableLX.SetCommandText(ado::QuotedName(platform::AnsiToWide(CurTable)));
             browTntADOTableLX.Open();
             SetRefFieldWidths(browTntADOTableLX);
-            try {
-                // Defaults and NOT NULL columns for rows added in the grid; a
-                // table whose catalogue cannot be read stays open without them.
-                browTntADOTableLX.LoadColumnMetadata();
-            } catch (const std::exception& error) {
-                // Shown after the opening's wait.
-                Later([text = ErrorText(error)] {
-                    platform::ShowStandardError(ApplicationTitle, text);
-                });
-            }
+            // The catalogue is asked on the connection the rows still arrive on:
+            // once they are all in, or before a row is added.
+            browMetadataPending_ = true;
+            if (browTntADOTableLX.FetchState() != ado::Recordset::FetchState::Fetching)
+                LoadBrowseMetadata();
+            WatchBrowseRows();
         } else if (wait.Cancelled()) {
             return; // reported once by the connection's error box
         }

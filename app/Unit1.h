@@ -31,6 +31,7 @@
 #include "platform/Strings.h"
 
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+
+class TRowArrival;
 
 class TVelkin : public QWidget {
     Q_OBJECT
@@ -106,6 +109,11 @@ public slots:
     /// Opens the clicked table in the browse grid on a fresh shared connection
     /// (queued); a change not posted yet is asked about first, as on close.
     void TableListClick();
+    /// Follows the browse table while its rows arrive (BrowseArrival.cpp).
+    void WatchBrowseRows();
+    void BrowseFetchEnded(int state, std::exception_ptr error);
+    /// Loads the browse table's column defaults once every row is in.
+    void LoadBrowseMetadata();
     /// Runs the SQL text: a query into the result grid (sender btnSearch) or a
     /// command with its outcome in the result memo (sender btnExecute).
     void RunSQL(QObject* sender);
@@ -207,6 +215,8 @@ private:
     db::TDataSource dsrc_TTRS{&dataObjects_};
 
     bool shownOnce_ = false;
+    TRowArrival* browArrival_ = nullptr; ///< child of the window
+    bool browMetadataPending_ = false;   ///< column defaults wait for the last row
     bool ttrsQueryAsked_ = false;
     HandlerQueue handlers_{this};
     std::vector<QWidget*> ttrsFilterControls_;

@@ -18,7 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // The baseline: every column bound as the recordset reads it, 512 rows a fetch,
 // each value touched once; nothing kept.
-double bareDrain(const std::u16string& odbcConnectionString, const char16_t* query, size_t& rows) {
+double bareDrain(const std::u16string& odbcConnectionString, const char16_t* query, size_t& rows,
+                 double* firstRowsSeconds) {
     odbc::Connection connection;
     connection.connect(odbcConnectionString, 30);
     odbc::Statement st(connection);
@@ -73,6 +74,8 @@ double bareDrain(const std::u16string& odbcConnectionString, const char16_t* que
                 checksum +=
                     static_cast<size_t>(b.ind[r]) + static_cast<unsigned char>(b.data[r * b.width]);
         rows += fetched;
+        if (firstRowsSeconds && rows >= 100 && rows - fetched < 100)
+            *firstRowsSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     const double t = std::chrono::duration<double>(Clock::now() - start).count();
     std::fprintf(stderr, "bare checksum %zu\n", checksum);

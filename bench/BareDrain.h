@@ -8,7 +8,9 @@
 namespace bench {
 
 /// Runs `query` over a new connection and drains it; returns the seconds from
-/// execute to the last row and sets `rows`.
-double bareDrain(const std::u16string& odbcConnectionString, const char16_t* query, size_t& rows);
+/// execute to the last row and sets `rows`; `firstRowsSeconds`, when given, gets
+/// the seconds from execute until the first 100 rows were in.
+double bareDrain(const std::u16string& odbcConnectionString, const char16_t* query, size_t& rows,
+                 double* firstRowsSeconds = nullptr);
 
 } // namespace bench

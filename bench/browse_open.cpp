@@ -1,9 +1,16 @@
-// Opening the million-row table of the stand-in's big seed the way the operator
-// does (Connect, a click on the database, a click on the table) into the browse
-// grid, against draining the same rows with a bare ODBC loop in the same run.
-// Prints the time until the grid has painted its first screen, the memory the
-// open table takes per row, the median time to repaint one screen while paging
-// through the table, and last the ratio of the first screen to the bare drain.
+// Opening a big table of the stand-in the way the operator does (Connect, a
+// click on the database, a click on the table) into the browse grid, against
+// draining the same rows with a bare ODBC loop in the same run. The rows after
+// the first screen arrive in the background, so there are two moments: the
+// first painted screen after the click (against the bare loop's first 100
+// rows), and the last row in (against the whole bare loop), with the screen
+// repainted while the rows arrive. Also the memory the open table takes per
+// row and the repaint while paging through it.
+//
+// The million-row table comes from the stand-in's big seed (in memory). The
+// ten-million-row table is measured when VELKIN_BENCH_HUGE_DATA names a folder:
+// the stand-in keeps that table there (--data), seeding it on the first run only,
+// which takes minutes; later runs find it.
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
 #include "bench/BareDrain.h"
@@ -14,6 +21,7 @@
 #include "ui/QXGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,6 +65,90 @@ void selectItem(QListWidget* list, const QString& text) {
     list->setCurrentItem(found[0]);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Measures one table; every figure's name starts with `prefix`.
+void measure(const std::string& prefix, int port, const QString& database, const QString& table) {
+    const std::string portText = std::to_string(port);
+    const std::u16string odbcText = ado::OdbcConnectionStringFor(
+        u"Provider=SQLOLEDB.1;Data Source=127.0.0.1," +
+        std::u16string(portText.begin(), portText.end()) + u";Initial Catalog=" +
+        database.toStdU16String() + u";User ID=sa;Password=velkin");
+    const std::u16string query =
+        u"SELECT * FROM " + database.toStdU16String() + u".dbo." + table.toStdU16String();
+    size_t bareRows = 0;
+    double bareFirst = 0;
+    const double bare = bench::bareDrain(odbcText, query.c_str(), bareRows, &bareFirst);
+
+    TVelkin window;
+    window.show();
+    const char* parts[] = {"127", "0", "0", "1"};
+    for (int i = 0; i < 4; ++i)
+        control<QLineEdit>(window, ("edtSQLIP" + std::to_string(i + 1)).c_str())->setText(parts[i]);
+    control<QLineEdit>(window, "edtSQLPortNo")->setText(QString::fromStdString(portText));
+    control<QLineEdit>(window, "edtSQLLogin")->setText("sa");
+    control<QLineEdit>(window, "edtSQLPassword")->setText("velkin");
+    control<QLineEdit>(window, "edtTimeout")->setText("0");
+    control<QPushButton>(window, "btnConnect")->click();
+    selectItem(control<QListWidget>(window, "DatabaseList"), database);
+    window.DatabaseListClick();
+    control<QTabWidget>(window, "PageControl1")->setCurrentIndex(1);
+    auto* grid = control<TQXDBGrid>(window, "browDBGrid");
+    auto* label = control<QLabel>(window, "lbRecordNum1");
+    QApplication::processEvents();
+
+    selectItem(control<QListWidget>(window, "TableList"), table);
+    const double memoryBefore = residentBytes();
+    const auto start = Clock::now();
+    window.TableListClick();
+    grid->viewport()->repaint();
+    const double firstScreen = secondsSince(start);
+
+    // The rest arrives while the window runs its event loop; the screen in view
+    // is repainted meanwhile, half-way down the rows that are in.
+    QScrollBar* bar = grid->verticalScrollBar();
+    std::vector<double> arriving;
+    while (label->text().toULongLong() < bareRows && secondsSince(start) < 20 * bare + 60) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bar->setValue(bar->maximum() / 2);
+        const auto t = Clock::now();
+        grid->viewport()->repaint();
+        arriving.push_back(secondsSince(t) * 1000.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double lastRow = secondsSince(start);
+    const double memoryPerRow = (residentBytes() - memoryBefore) / double(bareRows);
+
+    // Page through the table, one screen at a time, from top to bottom.
+    std::vector<double> repaints;
+    const int pages = 100;
+    for (int page = 1; page <= pages; ++page) {
+        bar->setValue(int(int64_t(bar->maximum()) * page / pages));
+        const auto t = Clock::now();
+        grid->viewport()->repaint();
+        repaints.push_back(secondsSince(t) * 1000.0);
+    }
+
+    const char* p = prefix.c_str();
+    std::printf("%srows: %zu (label %s)\n", p, bareRows, qPrintable(label->text()));
+    std::printf("%sbare_first_100_rows_seconds: %.4f\n", p, bareFirst);
+    std::printf("%sbare_fetch_seconds: %.3f\n", p, bare);
+    std::printf("%sfirst_screen_seconds: %.4f\n", p, firstScreen);
+    std::printf("%slast_row_seconds: %.3f\n", p, lastRow);
+    std::printf("%smemory_per_row_bytes: %.1f\n", p, memoryPerRow);
+    std::printf("%smedian_repaint_while_arriving_ms: %.2f (%zu repaints)\n", p, median(arriving),
+                arriving.size());
+    std::printf("%smedian_repaint_ms: %.2f\n", p, median(repaints));
+    std::printf("%sratio_first_screen_to_bare_first_100: %.3f\n", p, firstScreen / bareFirst);
+    std::printf("%sratio_last_row_to_bare: %.3f\n", p, lastRow / bare);
+    window.close();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,64 +161,18 @@ int main(int argc, char** argv) {
         Cmn_Modules::InitializeDataAccess();
         QApplication app(argc, argv);
         platform::RecordingDialogs dialogs; // a failure shows up as a box, printed below
-
-        standin::StandinProcess server({"--seed", "big"}, std::chrono::seconds(600));
-        const std::string port = std::to_string(server.port());
-
-        size_t bareRows = 0;
-        const std::u16string odbcText =
-            ado::OdbcConnectionStringFor(u"Provider=SQLOLEDB.1;Data Source=127.0.0.1," +
-                                         std::u16string(port.begin(), port.end()) +
-                                         u";Initial Catalog=PELMAR_BIG;User ID=sa;Password=velkin");
-        const double bare =
-            bench::bareDrain(odbcText, u"SELECT * FROM PELMAR_BIG.dbo.T_BIG", bareRows);
-
-        TVelkin window;
-        window.show();
-        const char* parts[] = {"127", "0", "0", "1"};
-        for (int i = 0; i < 4; ++i)
-            control<QLineEdit>(window, ("edtSQLIP" + std::to_string(i + 1)).c_str())
-                ->setText(parts[i]);
-        control<QLineEdit>(window, "edtSQLPortNo")->setText(QString::fromStdString(port));
-        control<QLineEdit>(window, "edtSQLLogin")->setText("sa");
-        control<QLineEdit>(window, "edtSQLPassword")->setText("velkin");
-        control<QLineEdit>(window, "edtTimeout")->setText("0");
-        control<QPushButton>(window, "btnConnect")->click();
-        selectItem(control<QListWidget>(window, "DatabaseList"), "PELMAR_BIG");
-        window.DatabaseListClick();
-        control<QTabWidget>(window, "PageControl1")->setCurrentIndex(1);
-        auto* grid = control<TQXDBGrid>(window, "browDBGrid");
-        QApplication::processEvents();
-
-        selectItem(control<QListWidget>(window, "TableList"), "T_BIG");
-        const double memoryBefore = residentBytes();
-        const auto start = Clock::now();
-        window.TableListClick();
-        grid->viewport()->repaint();
-        const double firstScreen = secondsSince(start);
-        const double memoryPerRow = (residentBytes() - memoryBefore) / double(bareRows);
+        {
+            standin::StandinProcess server({"--seed", "big"}, std::chrono::seconds(600));
+            measure("", server.port(), "PELMAR_BIG", "T_BIG");
+        }
+        const QString hugeData = qEnvironmentVariable("VELKIN_BENCH_HUGE_DATA");
+        if (!hugeData.isEmpty()) {
+            standin::StandinProcess server({"--data", hugeData.toStdString(), "--seed", "huge"},
+                                           std::chrono::seconds(3600));
+            measure("huge_", server.port(), "PELMAR_HUGE", "T_HUGE");
+        }
         for (const auto& box : dialogs.boxes)
             std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
-
-        // Page through the table, one screen at a time, from top to bottom.
-        QScrollBar* bar = grid->verticalScrollBar();
-        std::vector<double> repaints;
-        const int pages = 100;
-        for (int page = 1; page <= pages; ++page) {
-            bar->setValue(int(int64_t(bar->maximum()) * page / pages));
-            const auto t = Clock::now();
-            grid->viewport()->repaint();
-            repaints.push_back(secondsSince(t) * 1000.0);
-        }
-        std::sort(repaints.begin(), repaints.end());
-
-        std::printf("rows: %zu\n", bareRows);
-        std::printf("bare_fetch_seconds: %.3f\n", bare);
-        std::printf("first_screen_seconds: %.3f\n", firstScreen);
-        std::printf("memory_per_row_bytes: %.1f\n", memoryPerRow);
-        std::printf("median_repaint_ms: %.2f\n", repaints[repaints.size() / 2]);
-        std::printf("ratio_first_screen_to_bare: %.3f\n", firstScreen / bare);
-        window.close();
         return dialogs.boxes.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "browse_open: %s\n", e.what());

@@ -1,11 +1,12 @@
 // Cancelling long server work through the window: the time from Cancel to the
 // window being usable again (the handler has returned and the box is gone) for a
-// console WAITFOR DELAY of 30 seconds, for the million-row table open cancelled
-// half-way through, and for a login to a loopback listener that never answers.
-// The baseline is the driver's own cancel: SQLCancel from another thread on a
-// bare statement running the same WAITFOR, in the same run. Each side keeps the
-// best of three rounds; the client's CPU time for each case is printed too. The
-// last line is the ratio of the slowest case to the bare cancel.
+// console WAITFOR DELAY of 30 seconds, for the million-row table's fetch cancelled
+// half-way through (the open returns with the first rows; moving to the last row
+// waits for the rest, and that wait is cancelled), and for a login to a loopback listener that
+// never answers. The baseline is the driver's own cancel: SQLCancel from another thread on a bare
+// statement running the same WAITFOR, in the same run. Each side keeps the best of three rounds;
+// the client's CPU time for each case is printed too. The last line is the ratio of the slowest
+// case to the bare cancel.
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
 #include "data/ado/ConnectionString.h"
@@ -161,8 +162,22 @@ int main(int argc, char** argv) {
             databases->setCurrentItem(databases->findItems("PELMAR_BIG", Qt::MatchExactly)[0]);
             window.DatabaseListClick();
             tables->setCurrentItem(tables->findItems("T_BIG", Qt::MatchExactly)[0]);
-            keepBest(open, cancelled([&] { window.TableListClick(); },
-                                     [] { return ServerWait::RowsRead() >= 500000; }));
+            window.TableListClick();
+            db::TDataSet* browse = nullptr;
+            for (db::TComponent* c : window.DataObjects().Components())
+                if (c->Name() == "browTntADOTableLX")
+                    browse = dynamic_cast<db::TDataSet*>(c);
+            if (!browse || !browse->Active())
+                throw std::runtime_error("the table did not open");
+            keepBest(open, cancelled(
+                               [&] {
+                                   try {
+                                       browse->Last();
+                                   } catch (const std::exception&) {
+                                       // "Operation cancelled.": the expected end
+                                   }
+                               },
+                               [] { return ServerWait::RowsRead() >= 500000; }));
             disconnect->click();
 
             portBox->setText(QString::number(silent.port()));

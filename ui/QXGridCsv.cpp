@@ -2,11 +2,11 @@
 // window paints and the box's Cancel is heard. Within the first second only
 // painting and timers run, as in a server wait, so no other handler starts.
 // The rows are those the dataset holds when the last batch is written: a table
-// still arriving (an asynchronous open) must have all its rows before the save
-// starts, or be waited for here once the dataset can say that more will come.
+// still arriving (an asynchronous open) is waited for to its last row first.
 #include "ui/QXGridCsv.h"
 
 #include "data/db/CsvWriter.h"
+#include "data/odbc/CancelScope.h"
 #include "platform/Dialogs.h"
 #include "ui/ProgressBox.h"
 #include "ui/QXGrid.h"
@@ -98,6 +98,17 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
                            [&tools](const db::TField& f, std::string& out) {
                                tools.AppendSaved(f, out);
                            }});
+    }
+
+    // A table whose rows still arrive is read to its end first, under the same box
+    // and Cancel as any server wait; Cancel there saves nothing.
+    try {
+        ds->NeedAllRows();
+    } catch (const odbc::Cancelled&) {
+        return SaveResult::Cancelled;
+    } catch (const std::exception& error) {
+        ReportFailure(path, QString::fromUtf8(error.what()));
+        return SaveResult::Failed;
     }
 
     HourglassScope hourglass;

@@ -36,6 +36,12 @@ void TQXGridLink::RecordChanged(db::TField* field) {
     FGrid.viewport()->update();
 }
 
+void TQXGridLink::RowsArrived() {
+    VELKIN_ASSERT_GUI_THREAD();
+    if (auto* model = dynamic_cast<TQXGridModel*>(FGrid.model()))
+        model->RowsAppended();
+}
+
 void TQXGridLink::EditingChanged() {
     VELKIN_ASSERT_GUI_THREAD();
     FGrid.verticalHeader()->viewport()->update();
@@ -70,6 +76,20 @@ bool TQXGridModel::Refresh(bool force) {
     FCols = cols;
     endResetModel();
     return true;
+}
+
+void TQXGridModel::RowsAppended() {
+    db::TDataSet* ds = FGrid.LinkedDataSet();
+    const int rows = ds ? ds->ViewRecordCount() : 1;
+    if (!ds || rows < FRows || FCols != FGrid.ColumnCount()) {
+        Refresh();
+        return;
+    }
+    if (rows == FRows)
+        return;
+    beginInsertRows(QModelIndex(), FRows, rows - 1);
+    FRows = rows;
+    endInsertRows();
 }
 
 QVariant TQXGridModel::data(const QModelIndex& index, int role) const {

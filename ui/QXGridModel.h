@@ -37,6 +37,7 @@ protected:
     void LayoutChanged() override;
     void RecordChanged(db::TField* field) override;
     void EditingChanged() override;
+    void RowsArrived() override;
 
 private:
     TQXDBGrid& FGrid;
@@ -61,6 +62,10 @@ public:
     /// Takes the dataset's current shape; true when the model was reset (the shape
     /// changed, or `force`).
     bool Refresh(bool force = false);
+    /// Takes rows appended to the dataset as inserted rows at the end, so that the
+    /// current cell, the selection and an open editor stay; any other change of
+    /// shape resets as Refresh does.
+    void RowsAppended();
 
 private:
     TQXDBGrid& FGrid;

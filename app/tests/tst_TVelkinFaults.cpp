@@ -1,6 +1,7 @@
 // The window against a network that fails: the ODBC driver reaches the stand-in
 // through a proxy that cuts, stalls or corrupts the server's replies. Whatever
-// the fault, the operator gets one clear message, the window stays usable,
+// the fault, the operator gets one clear message, the window stays usable (a
+// table cut while its rows arrive keeps the rows that did),
 // Disconnect and Connect work afterwards, and the server holds either the whole
 // change or none of it (read back over a connection of its own).
 #include "WindowTestSupport.h"
@@ -211,11 +212,26 @@ void TestTVelkinFaults::cutWhileTableOpens() {
     QVERIFY(f.dialogs.boxes.empty());
     proxy_->armCutAfterBytes(cutAfterBytes);
     f.clickItem("TableList", table);
+    // One message either way. A cut among the first rows fails the open; a cut
+    // among the rows that arrive after them (always so for the million rows)
+    // keeps the rows that did arrive, in the grid and the count.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dialogs.boxes.empty(), 20000);
     QVERIFY(proxy_->fired());
+    QTest::qWait(300); // nothing more comes
     QCOMPARE(f.dialogs.boxes.size(), size_t(1));
     QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Error);
     QVERIFY(!f.dialogs.boxes[0].text.isEmpty());
-    QVERIFY(!f.browse().Active());
+    const bool streamed = f.browse().Active();
+    QVERIFY(streamed || table == "Bulk");
+    if (streamed) {
+        QVERIFY(f.dialogs.boxes[0].text.contains("Not every row of the table was read"));
+        const int kept = f.browse().RecordCount();
+        const int64_t all = CountOf(*server_, u"SELECT COUNT(*) FROM " + database.toStdU16String() +
+                                                  u".dbo." + table.toStdU16String());
+        QVERIFY2(kept >= 1 && kept < all, qPrintable(QString::number(kept)));
+        QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString::number(kept));
+        QCOMPARE(f.control<DataGrid>("browDBGrid")->model()->rowCount(), kept);
+    }
 
     f.dialogs.boxes.clear();
     QVERIFY(f.reconnects());

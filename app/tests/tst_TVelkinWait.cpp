@@ -181,22 +181,34 @@ private slots:
             QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
     }
 
-    void tableOpenCancelledHalfWay() {
+    // A table whose rows arrive for a long time opens at once with its first
+    // rows. A statement on the same connection waits for the rest under the box,
+    // and Cancel there stops the fetch within a second: the rows that arrived
+    // stay, the operator is told once that they are not all, and the connection
+    // answers again.
+    void tableFetchCancelledHalfWay() {
         WindowFixture f(*server_);
         f.connect();
         f.clickItem("DatabaseList", "VELKIN_DEMO");
+        f.clickItem("TableList", "V_SLOW");
+        db::TDataSet& browse = f.dataSet("browTntADOTableLX");
+        QVERIFY(browse.Active());
+        QVERIFY(f.dialogs.boxes.empty());
         Operator op;
         op.minRows = 50000;
-        f.clickItem("TableList", "V_SLOW");
+        f.run("btnSearch", "SELECT 1 AS One");
         QVERIFY(op.pressed());
         QVERIFY2(op.sincePress() < 1000, qPrintable(QString::number(op.sincePress())));
-        QCOMPARE(op.workText, QString("Opening V_SLOW"));
-        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
-        QCOMPARE(f.dialogs.boxes[0].text, QString("Operation cancelled."));
-        QVERIFY(!f.dataSet("browTntADOTableLX").Active());
+        QCOMPARE(op.workText, QString("Running SQL"));
+        QCOMPARE(f.resultText(), QString("SQL command run failed.\nOperation cancelled."));
+        QTRY_COMPARE(f.dialogs.boxes.size(), size_t(1));
+        QVERIFY(f.dialogs.boxes[0].text.contains("Not every row of the table was read"));
+        QVERIFY(browse.Active());
+        QVERIFY(browse.RecordCount() >= 50000);
+        QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString::number(browse.RecordCount()));
         f.dialogs.boxes.clear();
-        f.clickItem("TableList", "T_MANY");
-        QVERIFY(f.dataSet("browTntADOTableLX").Active());
+        f.run("btnSearch", "SELECT 1 AS One");
+        QCOMPARE(f.dataSet("ResultADODataSet").RecordCount(), 1);
         QVERIFY(f.dialogs.boxes.empty());
     }
 
@@ -220,23 +232,30 @@ private slots:
         f.clickItem("DatabaseList", "VELKIN_DEMO");
         Operator op;
         op.afterShownMs = 300;
+        qint64 back = -1; // from the press until the window was given back
         if (whileRowsArrive) {
+            // The table opens at once; the statement after it waits for its rows.
+            f.clickItem("TableList", "V_SLOW");
+            QVERIFY(f.dataSet("browTntADOTableLX").Active());
             op.onShown = [&] {
                 proxy.armStall(8s);
             };
-            f.clickItem("TableList", "V_SLOW");
-            QCOMPARE(f.dialogs.boxes.size(), size_t(1));
-            QCOMPARE(f.dialogs.boxes[0].text, QString("Operation cancelled."));
-            QVERIFY(!f.dataSet("browTntADOTableLX").Active());
+            f.run("btnSearch", "SELECT 1 AS One");
+            back = op.sincePress();
+            QCOMPARE(f.resultText(), QString("SQL command run failed.\nOperation cancelled."));
+            QTRY_COMPARE(f.dialogs.boxes.size(), size_t(1));
+            QVERIFY(f.dialogs.boxes[0].text.contains("Not every row of the table was read"));
+            QVERIFY(f.dataSet("browTntADOTableLX").Active());
         } else {
             proxy.armStall(8s);
             f.run("btnSearch", "SELECT 1 AS One");
+            back = op.sincePress();
             QCOMPARE(f.resultText(), QString("SQL command run failed.\nOperation cancelled."));
             QVERIFY(f.dialogs.boxes.empty());
         }
         QVERIFY(proxy.fired());
         QVERIFY(op.pressed());
-        QVERIFY2(op.sincePress() < 1000, qPrintable(QString::number(op.sincePress())));
+        QVERIFY2(back < 1000, qPrintable(QString::number(back)));
         f.dialogs.boxes.clear();
         f.control<QPushButton>("btnDisconnect")->click();
         f.connect();

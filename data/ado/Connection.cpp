@@ -1,5 +1,6 @@
 #include "data/ado/Connection.h"
 
+#include "data/ado/BackgroundFetch.h"
 #include "data/ado/ConnectionString.h"
 #include "data/ado/RecordsetImpl.h"
 #include "data/ado/ServerWork.h"
@@ -38,6 +39,7 @@ struct TADOConnection::Impl {
     int nextToken = 1;
     bool browseInformation = false;
     int schemaRequests = 0;
+    std::weak_ptr<detail::BackgroundFetch> fetch;
     ServerMessages messages;
 
     void notify(TADOConnection& self, bool connecting) {
@@ -129,6 +131,10 @@ void TADOConnection::Open() {
 }
 
 void TADOConnection::Close() {
+    // Stopped, not waited for: its rows so far stay with the recordset.
+    if (auto fetch = d->fetch.lock())
+        fetch->stop();
+    d->fetch.reset();
     if (!d->odbc)
         return;
     auto connection = std::move(d->odbc);
@@ -155,7 +161,26 @@ ObjectState TADOConnection::State() const {
 odbc::Connection& TADOConnection::odbcConnection() {
     if (!Connected())
         throw AdoError("Operation is not allowed when the object is closed.");
+    settle();
     return *d->odbc;
+}
+
+void TADOConnection::setBusyWith(const std::shared_ptr<detail::BackgroundFetch>& fetch) {
+    d->fetch = fetch;
+}
+
+void TADOConnection::settle() {
+    auto fetch = d->fetch.lock();
+    d->fetch.reset();
+    if (!fetch || fetch->ended())
+        return;
+    try {
+        RunServerWork(u"Reading the rows", [fetch] { fetch->waitEnd(); });
+    } catch (...) {
+        if (!fetch->ended())
+            d->fetch = fetch; // still holding the connection
+        throw;
+    }
 }
 
 std::shared_ptr<Recordset> TADOConnection::Execute(const WideString& commandText,

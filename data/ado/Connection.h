@@ -21,7 +21,8 @@ namespace ado {
 class Recordset;
 namespace detail {
 struct ConnectionLink;
-}
+class BackgroundFetch;
+} // namespace detail
 
 /// Something a connection owns and destroys with itself (a schema cache, ...).
 class ConnectionComponent {
@@ -98,7 +99,10 @@ public:
     int RegisterClient(ConnectChangeHandler handler);
     void UnRegisterClient(int token);
 
-    /// The ODBC connection under it; throws AdoError when closed.
+    /// The ODBC connection under it, free for a statement: a recordset still
+    /// fetching its rows in the background on it is waited for first (as server
+    /// work of the calling thread: Cancel stops that fetch, keeping its rows, and
+    /// throws odbc::Cancelled). Throws AdoError when closed.
     odbc::Connection& odbcConnection();
 
 private:
@@ -107,6 +111,10 @@ private:
     /// the statements that follow; sent only when it changes.
     void setBrowseInformation(bool on);
     std::shared_ptr<detail::ConnectionLink> link() const;
+    /// The fetch now holding the connection's result (one at a time).
+    void setBusyWith(const std::shared_ptr<detail::BackgroundFetch>& fetch);
+    /// Waits for the end of that fetch (see odbcConnection).
+    void settle();
     void countSchemaRequest();
     struct Impl;
     std::unique_ptr<Impl> d;

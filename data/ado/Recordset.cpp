@@ -2,6 +2,7 @@
 
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
+#include "data/ado/ServerWork.h"
 #include "data/ado/ValueText.h"
 
 #include <algorithm>
@@ -105,6 +106,67 @@ Variant Recordset::Impl::valueOf(int column) const {
     if (mode == EditMode::Add)
         return Variant::null();
     return store->value(current(), column);
+}
+
+int64_t Recordset::Impl::takeArrived() {
+    if (!fetch)
+        return 0;
+    // Read before taking: every row the fetch read was handed over before it ended.
+    const bool ended = fetch->ended();
+    auto& s = *store;
+    const size_t before = s.rows.size();
+    fetch->feed().takeAll([&](const uint8_t* row) { s.rows.push_back(row); });
+    const int64_t viewBefore = static_cast<int64_t>(view.size());
+    if (s.rows.size() != before) {
+        s.rowsAdded();
+        invalidateLookups();
+        forgetSortedRows();
+        // Sort and filter wait for every row, so the view is in fetch order here.
+        for (Bookmark b = static_cast<Bookmark>(before + 1); b <= s.rows.size(); ++b)
+            if (!filter || filter->matches([&](int c) { return s.value(b, c); }))
+                view.push_back(b);
+        if (pos >= viewBefore && viewBefore > 0)
+            pos = static_cast<int64_t>(view.size()); // EOF stays EOF
+    }
+    if (ended) {
+        s.borrowed.push_back(fetch->arena());
+        switch (fetch->state()) {
+        case detail::BackgroundFetch::State::Stopped:
+            fetchState = FetchState::Stopped;
+            break;
+        case detail::BackgroundFetch::State::Failed:
+            fetchState = FetchState::Failed;
+            fetchError = fetch->error();
+            break;
+        default:
+            fetchState = FetchState::Complete;
+            break;
+        }
+        fetch.reset();
+    }
+    return static_cast<int64_t>(view.size()) - viewBefore;
+}
+
+void Recordset::Impl::awaitAllRows() {
+    if (!fetch)
+        return;
+    if (!fetch->ended()) {
+        auto f = fetch;
+        try {
+            RunServerWork(u"Reading the rows", [f] { f->waitEnd(); });
+        } catch (...) {
+            takeArrived();
+            throw;
+        }
+    }
+    takeArrived();
+}
+
+void Recordset::Impl::stopFetch() {
+    if (!fetch)
+        return;
+    fetch->stop();
+    takeArrived();
 }
 
 void Recordset::Impl::rebuildView() {
@@ -230,6 +292,9 @@ ObjectState Recordset::State() const {
 }
 
 void Recordset::Close() {
+    d->stopFetch();
+    d->fetchState = FetchState::Complete;
+    d->fetchError = nullptr;
     d->open = false;
     d->store.reset();
     d->view.clear();
@@ -257,7 +322,31 @@ std::shared_ptr<Recordset> Recordset::FromRows(std::vector<ColumnInfo> columns,
 }
 
 size_t Recordset::MemoryUsed() const {
-    return d->store ? d->store->memoryUsed() + d->view.capacity() * sizeof(Bookmark) : 0;
+    if (!d->store)
+        return 0;
+    return d->store->memoryUsed() + d->view.capacity() * sizeof(Bookmark) +
+           (d->fetch ? d->fetch->arenaBytes() : 0);
+}
+
+Recordset::FetchState Recordset::fetchState() {
+    d->takeArrived();
+    return d->fetch ? FetchState::Fetching : d->fetchState;
+}
+
+std::exception_ptr Recordset::FetchError() const {
+    return d->fetchError;
+}
+
+int64_t Recordset::TakeArrivedRows() {
+    return d->open ? d->takeArrived() : 0;
+}
+
+void Recordset::WaitForAllRows() {
+    d->awaitAllRows();
+}
+
+void Recordset::StopFetch() {
+    d->stopFetch();
 }
 
 TADOConnection* Recordset::ActiveConnection() const {
@@ -303,12 +392,14 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
     d->requireOpen();
+    d->awaitAllRows();
     d->mode = EditMode::None;
     d->pos = d->view.empty() ? 0 : static_cast<int64_t>(d->view.size()) - 1;
 }
 
 void Recordset::Move(int64_t n) {
     d->requireOpen();
+    d->takeArrived();
     if (n == 0)
         return;
     const int64_t size = static_cast<int64_t>(d->view.size());
@@ -332,11 +423,13 @@ bool Recordset::Bof() const {
 
 bool Recordset::Eof() const {
     d->requireOpen();
+    d->takeArrived();
     return d->pos >= static_cast<int64_t>(d->view.size());
 }
 
 int64_t Recordset::RecordCount() const {
     d->requireOpen();
+    d->takeArrived();
     return static_cast<int64_t>(d->view.size());
 }
 
@@ -352,6 +445,7 @@ Bookmark Recordset::bookmark() const {
 
 void Recordset::setBookmark(Bookmark b) {
     d->requireOpen();
+    d->takeArrived();
     if (b < 1 || b > d->store->rows.size())
         throw AdoError("Bookmark is invalid.");
     d->mode = EditMode::None;
@@ -359,8 +453,29 @@ void Recordset::setBookmark(Bookmark b) {
     d->pos = i >= 0 ? i : static_cast<int64_t>(d->view.size());
 }
 
+Variant Recordset::ValueAt(int64_t row, int column) const {
+    const Bookmark b = BookmarkAt(row);
+    if (column < 0 || column >= FieldCount())
+        noSuchItem();
+    return d->store->value(b, column);
+}
+
+Bookmark Recordset::BookmarkAt(int64_t row) const {
+    d->requireOpen();
+    if (row < 0 || row >= static_cast<int64_t>(d->view.size()))
+        notOnRow();
+    return d->view[static_cast<size_t>(row)];
+}
+
+int64_t Recordset::RowOfBookmark(Bookmark b) const {
+    d->requireOpen();
+    d->takeArrived();
+    return d->indexOfBookmark(b);
+}
+
 std::shared_ptr<Recordset> Recordset::Clone(LockType lock) {
     d->requireOpen();
+    d->awaitAllRows();
     auto rs = std::make_shared<Recordset>();
     auto& c = *rs->d;
     c.store = d->store;
@@ -381,6 +496,7 @@ std::shared_ptr<Recordset> Recordset::Clone(LockType lock) {
 
 void Recordset::setSort(const WideString& sortText) {
     d->requireOpen();
+    d->awaitAllRows();
     std::vector<detail::SortKey> keys;
     if (!trim(sortText).empty()) {
         for (const WideString& part : splitList(sortText, u',', u',')) {
@@ -416,6 +532,7 @@ const WideString& Recordset::Sort() const {
 
 void Recordset::setFilter(const WideString& criterion) {
     d->requireOpen();
+    d->awaitAllRows();
     std::optional<Criterion> parsed;
     if (!trim(criterion).empty()) {
         try {
@@ -446,6 +563,7 @@ const WideString& Recordset::Filter() const {
 void Recordset::Find(const WideString& criterion, int64_t skipRecords, SearchDirection direction,
                      std::optional<Bookmark> start) {
     d->requireOpen();
+    d->awaitAllRows();
     Criterion c;
     try {
         c = Criterion::parseFind(criterion);
@@ -549,6 +667,7 @@ bool Recordset::SupportsSeek() const {
 
 void Recordset::Seek(const std::vector<Variant>& keyValues, SeekOption option) {
     d->requireOpen();
+    d->awaitAllRows();
     if (d->indexColumns.empty())
         throw AdoError("Current provider does not support the necessary interface for Index "
                        "functionality.");

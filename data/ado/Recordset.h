@@ -1,6 +1,7 @@
 #pragma once
 // A client-side static recordset: at open every row of the result is fetched and
-// kept, packed, in memory; moving, sorting, filtering, finding, seeking and
+// kept, packed, in memory (with asyncFetch the rows after the first ones arrive
+// in the background, see BackgroundFetch.h); moving, sorting, filtering, finding, seeking and
 // bookmarks all work on those rows without the server. A clone shares the rows
 // and has its own position, sort and filter. Changes to a row are written to
 // its base table at Update (see RowWriter.h), the rows kept in step.
@@ -12,6 +13,7 @@
 #include "data/ado/AdoTypes.h"
 #include "data/ado/Variant.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +94,40 @@ public:
     /// Seconds; 0 waits for ever.
     int commandTimeout = 30;
 
+    // --- fetching in the background (ADO's adAsyncFetch on a client cursor) -----
+    /// Open returns once the first rows are in; the rest arrive on a thread of their
+    /// own into the same rows, taken in by TakeArrivedRows (and by RecordCount, Move,
+    /// Eof). What needs every row (MoveLast, sort, filter, Find, Seek, Clone, a
+    /// change written to the server, any other statement on the connection) first
+    /// waits for the end as server work of the calling thread, whose Cancel stops
+    /// the fetch and keeps the rows read. A result whose base table must be looked
+    /// up in the catalogue is fetched whole, as without this.
+    bool asyncFetch = false;
+    /// ADO's "Initial Fetch Size": the rows Open waits for (all when fewer).
+    int64_t initialFetchSize = 100;
+    /// Open waits no longer than this for them once one row is in, milliseconds.
+    int initialFetchMs = 100;
+    /// ADO's "Background Fetch Size": rows handed over at a time.
+    int64_t backgroundFetchSize = 1000;
+
+    enum class FetchState {
+        Complete, ///< every row is in
+        Fetching, ///< rows are still arriving
+        Stopped,  ///< stopped by Cancel (or the connection's close): not every row is in
+        Failed,   ///< ended by an error (FetchError): not every row is in
+    };
+    /// The state of the fetch, after taking in what arrived.
+    FetchState fetchState();
+    /// The error that ended a failed fetch, else null.
+    std::exception_ptr FetchError() const;
+    /// Takes in the rows that arrived since; returns how many became visible.
+    int64_t TakeArrivedRows();
+    /// Waits for every row (see asyncFetch); throws odbc::Cancelled when the
+    /// operator cancelled the wait, with the fetch stopped and its rows kept.
+    void WaitForAllRows();
+    /// Stops a background fetch at once, keeping the rows read.
+    void StopFetch();
+
     /// Where the rows come from when the server sends no browse information (the
     /// base table of each column): the one table the statement reads and which
     /// result columns show that table's columns as they stand. A table opened by
@@ -159,6 +195,20 @@ public:
     /// Makes the row current; a row hidden by the filter (or deleted) leaves the
     /// recordset at EOF. Throws for a bookmark that never named a row.
     void setBookmark(Bookmark b);
+
+    // --- reading by row, without moving -----------------------------------------
+    // What a grid and a dataset's record reads use: none of these moves the position
+    // or touches a pending change, so reading other rows (a repaint while the current
+    // row is written) leaves the current row and its edit mode as they were.
+    /// The value of a column in visible row `row` (from 0), as the rows hold it (a
+    /// pending change shows only through Field::Value). Throws AdoError for a row or
+    /// column out of range.
+    Variant ValueAt(int64_t row, int column) const;
+    /// The bookmark of visible row `row` (from 0); throws AdoError out of range.
+    Bookmark BookmarkAt(int64_t row) const;
+    /// The visible row (from 0) a bookmark names, or -1 when it is hidden by the
+    /// filter, deleted, or never named a row.
+    int64_t RowOfBookmark(Bookmark b) const;
 
     /// A recordset over the same rows with its own position (first row), sort and
     /// filter (none). With LockType::ReadOnly it refuses edits.

@@ -1,6 +1,7 @@
 #pragma once
 // The inside of a Recordset, shared by its source files: the rows (shared with
 // clones), the visible order, the position and a pending edit.
+#include "data/ado/BackgroundFetch.h"
 #include "data/ado/Criterion.h"
 #include "data/ado/Recordset.h"
 #include "data/ado/RowStore.h"
@@ -47,11 +48,23 @@ struct Recordset::Impl {
     std::vector<Bookmark> sortedRows;
     uint64_t sortedVersion = 0; ///< the store's version sortedRows was made at; 0 none
 
+    /// The fetch still bringing rows (asyncFetch), until its end has been taken in.
+    std::shared_ptr<detail::BackgroundFetch> fetch;
+    FetchState fetchState = FetchState::Complete;
+    std::exception_ptr fetchError;
+
     EditMode mode = EditMode::None;
     int64_t positionBeforeAdd = -1;
     std::vector<std::optional<Variant>> pending;
 
     void requireOpen() const;
+    /// Takes the rows the fetch handed over into the rows and the view; when the
+    /// fetch has ended, keeps its arena and notes how it ended. Returns the rows added.
+    int64_t takeArrived();
+    /// Waits for the end of the fetch and takes every row in (see asyncFetch).
+    void awaitAllRows();
+    /// Stops the fetch and takes in what it read.
+    void stopFetch();
     void rebuildView();
     void forgetSortedRows() {
         sortedRows.clear();

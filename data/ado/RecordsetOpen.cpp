@@ -1,6 +1,7 @@
 // Opening a recordset over ODBC: every row of the first result that has columns
 // is fetched at once over a forward-only, read-only statement and packed.
 #include "data/ado/AssumedSource.h"
+#include "data/ado/BackgroundFetch.h"
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
 #include "data/ado/ServerWork.h"
@@ -9,6 +10,9 @@
 #include "data/odbc/Statement.h"
 
 #include <sqlext.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace ado {
 
@@ -88,60 +92,17 @@ ColumnInfo columnInfoOf(const odbc::ColumnDescription& c) {
     return info;
 }
 
-void fetchAll(odbc::Statement& st, const std::vector<odbc::ColumnDescription>& described,
-              detail::RowStore& store) {
-    odbc::BlockReader reader(st, described);
-    const int n = static_cast<int>(described.size());
-    using K = odbc::BlockReader::Kind;
-    while (reader.next()) {
-        store.begin();
-        for (int c = 0; c < n; ++c) {
-            if (reader.isNull(c)) {
-                store.putNull(c);
-                continue;
-            }
-            switch (reader.kind(c)) {
-            case K::Int:
-                store.putInt(c, reader.intValue(c));
-                break;
-            case K::Double:
-                store.putDouble(c, reader.doubleValue(c));
-                break;
-            case K::Bit:
-                store.putBool(c, reader.bitValue(c));
-                break;
-            case K::Timestamp: {
-                const SQL_TIMESTAMP_STRUCT ts = reader.timestampValue(c);
-                DateTime t;
-                t.year = static_cast<int16_t>(ts.year);
-                t.month = static_cast<uint8_t>(ts.month);
-                t.day = static_cast<uint8_t>(ts.day);
-                t.hour = static_cast<uint8_t>(ts.hour);
-                t.minute = static_cast<uint8_t>(ts.minute);
-                t.second = static_cast<uint8_t>(ts.second);
-                t.millisecond = static_cast<uint16_t>((ts.fraction + 500000) / 1000000);
-                store.putDate(c, t);
-                break;
-            }
-            case K::Text: {
-                const std::u16string_view text = reader.textValue(c);
-                if (store.kinds[static_cast<size_t>(c)] == detail::StorageKind::DecimalText) {
-                    std::string ascii(text.begin(), text.end());
-                    store.putBytes(c, ascii.data(), ascii.size());
-                } else {
-                    store.putBytes(c, text.data(), text.size() * sizeof(char16_t));
-                }
-                break;
-            }
-            case K::Bytes: {
-                const auto bytes = reader.bytesValue(c);
-                store.putBytes(c, bytes.data(), bytes.size());
-                break;
-            }
-            }
-        }
-        store.finish();
-    }
+/// Whether rows may still arrive after the open: the base table of the columns
+/// needs no look-up in the catalogue, which would need the connection the rows
+/// still arrive on.
+bool resolvedWithoutCatalogue(const Recordset::AssumedSource& assumed,
+                              const std::vector<ColumnInfo>& columns) {
+    if (assumed.table.empty() || detail::SplitTableName(assumed.table).empty())
+        return true;
+    for (const ColumnInfo& c : columns)
+        if (!c.baseTableName.empty())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -165,42 +126,60 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
         commandType == CommandType::Text ? WideString(u"Running SQL") : u"Opening " + source;
     int64_t affected = -1;
     std::shared_ptr<detail::RowStore> store;
+    std::shared_ptr<detail::BackgroundFetch> fetch;
     // The rows are fetched into a store nobody sees yet; the recordset takes them after.
     RunServerWork(work, [&] {
         // Base table and column names come only with browse information.
         connection.setBrowseInformation(true);
-        odbc::Statement st(oc);
-        st.setQueryTimeout(commandTimeout);
-        st.execute(sql);
+        auto st = std::make_unique<odbc::Statement>(oc);
+        st->setQueryTimeout(commandTimeout);
+        st->execute(sql);
 
-        int columns = st.columnCount();
+        int columns = st->columnCount();
         while (columns == 0) {
-            if (const int64_t n = st.rowCount(); n >= 0)
+            if (const int64_t n = st->rowCount(); n >= 0)
                 affected = n;
-            if (!st.moreResults())
+            if (!st->moreResults())
                 break;
-            columns = st.columnCount();
+            columns = st->columnCount();
         }
         if (columns == 0)
             return;
         std::vector<odbc::ColumnDescription> described;
         std::vector<ColumnInfo> infos;
         for (int c = 1; c <= columns; ++c) {
-            described.push_back(st.describe(c));
+            described.push_back(st->describe(c));
             infos.push_back(columnInfoOf(described.back()));
         }
-        store = std::make_shared<detail::RowStore>(std::move(infos));
-        fetchAll(st, described, *store);
-        st.closeCursor();
-
         // Without browse information the table the statement names stands in for it.
         Recordset::AssumedSource assumed = assumedSource;
         if (assumed.table.empty() &&
             (commandType == CommandType::Table || commandType == CommandType::TableDirect))
             assumed = {source, true, {}};
-        detail::ResolveWithoutBrowse(assumed, store->columns, oc);
+        const bool inBackground = asyncFetch && resolvedWithoutCatalogue(assumed, infos);
 
-        // A table named without its database lives in the current one.
+        store = std::make_shared<detail::RowStore>(std::move(infos));
+        auto reader = std::make_unique<odbc::BlockReader>(*st, described);
+        bool more = false;
+        int64_t read = 0;
+        std::chrono::steady_clock::time_point firstRow;
+        while ((more = reader->next())) {
+            detail::putCurrentRow(*reader, *store);
+            store->finish();
+            if (read++ == 0)
+                firstRow = std::chrono::steady_clock::now();
+            if (inBackground &&
+                (read >= initialFetchSize || std::chrono::steady_clock::now() - firstRow >=
+                                                 std::chrono::milliseconds(initialFetchMs)))
+                break;
+        }
+        if (!more) {
+            reader.reset();
+            st->closeCursor();
+            detail::ResolveWithoutBrowse(assumed, store->columns, oc);
+        }
+        // A table named without its database lives in the current one. Asked before
+        // a fetch goes on in the background: from then on the connection is its own.
         WideString catalog;
         for (auto& info : store->columns)
             if (!info.baseTableName.empty() && info.baseCatalogName.empty()) {
@@ -208,6 +187,11 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
                     catalog = oc.currentCatalog();
                 info.baseCatalogName = catalog;
             }
+        if (more) {
+            fetch = std::make_shared<detail::BackgroundFetch>(
+                std::move(st), std::move(reader), store->columns, read,
+                static_cast<size_t>(std::max<int64_t>(backgroundFetchSize, 1)));
+        }
     });
     d->link = connection.link();
     d->source = source;
@@ -221,6 +205,12 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
     d->store = std::move(store);
     d->open = true;
     d->rebuildView();
+    if (fetch) {
+        // The fetch holds the connection's result until it ends.
+        connection.setBusyWith(fetch);
+        d->fetch = std::move(fetch);
+        d->fetchState = FetchState::Fetching;
+    }
 }
 
 void Recordset::Requery() {

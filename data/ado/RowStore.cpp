@@ -340,7 +340,10 @@ std::vector<Variant> RowStore::values(Bookmark b) const {
 size_t RowStore::memoryUsed() const {
     // Only the used part of the last chunk counts as held rows.
     const size_t unusedTail = chunks_.empty() ? 0 : chunkSize_ - chunkUsed_;
-    return arenaBytes_ - unusedTail + rows.capacity() * sizeof(const uint8_t*);
+    size_t bytes = arenaBytes_ - unusedTail + rows.capacity() * sizeof(const uint8_t*);
+    for (const auto& other : borrowed)
+        bytes += other->memoryUsed();
+    return bytes;
 }
 
 } // namespace ado::detail

@@ -43,6 +43,9 @@ struct RowStore {
         rows.at(b - 1) = nullptr;
         version = nextVersion();
     }
+    /// Notes rows added to `rows` from outside (see borrowed): orders made over
+    /// the rows are no longer valid.
+    void rowsAdded() { version = nextVersion(); }
     bool alive(Bookmark b) const { return b >= 1 && b <= rows.size() && rows[b - 1]; }
 
     /// The value of a column of a row (Empty for a deleted row).
@@ -65,6 +68,13 @@ struct RowStore {
     /// Text as UTF-16 units, decimal text as ASCII bytes, binary as bytes.
     void putBytes(int column, const void* data, size_t size);
     Bookmark finish();
+    /// Packs the row like finish() but leaves it out of `rows`: for rows that reach
+    /// another store's `rows` (a fetch on another thread, see BackgroundFetch.h).
+    const uint8_t* finishDetached() { return pack(); }
+
+    /// Stores whose arenas hold rows of this one (rows fetched in the background);
+    /// kept for as long as this store, counted in memoryUsed().
+    std::vector<std::shared_ptr<const RowStore>> borrowed;
 
 private:
     static uint64_t nextVersion();

@@ -278,10 +278,12 @@ void Recordset::Update() {
     d->requireOpen();
     if (d->mode == EditMode::None)
         return;
+    // The connection is busy until every row is in; a new row goes after them.
+    d->awaitAllRows();
     auto& store = *d->store;
     const auto& columns = store.columns;
     const bool adding = d->mode == EditMode::Add;
-    // Taken now: while the row is written, a grid painting the rows moves the position.
+    // The position stays through the wait: reads by row (ValueAt) never move it.
     const Bookmark edited = adding ? 0 : d->current();
     std::vector<Variant> original =
         adding ? std::vector<Variant>(columns.size(), Variant::null()) : store.values(edited);
@@ -372,6 +374,7 @@ void Recordset::Delete() {
         CancelUpdate();
         return;
     }
+    d->awaitAllRows();
     const Bookmark b = d->current();
     const int64_t at = d->pos;
     auto& store = *d->store;
@@ -388,8 +391,6 @@ void Recordset::Delete() {
     }
     store.remove(b);
     d->invalidateLookups();
-    // The row's place as it was before the wait, whatever a repaint did to the position.
-    d->pos = at;
     d->view.erase(d->view.begin() + at);
     d->mode = EditMode::None;
     d->pending.clear();

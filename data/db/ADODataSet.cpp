@@ -214,6 +214,10 @@ void TCustomADODataSet::OpenRecordset() {
     rs->cursorType = ToAdo(FCursorType);
     rs->lockType = ToAdo(FLockType);
     rs->commandTimeout = FCommandTimeout;
+    rs->asyncFetch = (FExecuteOptions & eoAsyncFetch) != 0;
+    // Many screens' worth, read in a few milliseconds: a table of up to this many
+    // rows opens exactly as without eoAsyncFetch.
+    rs->initialFetchSize = 5000;
     ado::CommandType type = ado::CommandType::Text;
     if (FCommandType == cmdTable)
         type = ado::CommandType::Table;
@@ -247,10 +251,47 @@ void TCustomADODataSet::OpenCursor(bool infoQuery) {
         OpenRecordset();
     ApplyViewSettings();
     TDataSet::OpenCursor(infoQuery);
+    FAnnouncedRows = InternalRecordCount();
 }
 
 void TCustomADODataSet::InternalClose() {
+    // Nobody reads the rows any more: the connection is wanted back at once.
+    if (FRecordset)
+        FRecordset->StopFetch();
     FRecordset.reset();
+}
+
+void TCustomADODataSet::SetExecuteOptions(TExecuteOptions options) {
+    CheckInactive();
+    FExecuteOptions = options;
+}
+
+bool TCustomADODataSet::TakeArrivedRows() {
+    if (!Active() || !FRecordset)
+        return false;
+    FRecordset->TakeArrivedRows();
+    const int count = InternalRecordCount();
+    const bool grew = count > FAnnouncedRows;
+    FAnnouncedRows = count;
+    if (grew)
+        CursorRowsAppended();
+    return grew;
+}
+
+ado::Recordset::FetchState TCustomADODataSet::FetchState() {
+    return FRecordset ? FRecordset->fetchState() : ado::Recordset::FetchState::Complete;
+}
+
+void TCustomADODataSet::NeedAllRows() {
+    if (!FRecordset)
+        return;
+    try {
+        FRecordset->WaitForAllRows();
+    } catch (...) {
+        TakeArrivedRows();
+        throw;
+    }
+    TakeArrivedRows();
 }
 
 void TCustomADODataSet::InternalInitFieldDefs() {
@@ -303,8 +344,7 @@ void TCustomADODataSet::PositionOn(int recIndex) const {
 bool TCustomADODataSet::GetRecordValue(int recIndex, TField& field, Variant& out) {
     if (!FRecordset || recIndex < 0 || recIndex >= InternalRecordCount() || field.FieldNo() < 1)
         return false;
-    PositionOn(recIndex);
-    out = FRecordset->Fields(field.FieldNo() - 1).Value();
+    out = FRecordset->ValueAt(recIndex, field.FieldNo() - 1);
     return !out.isBlank();
 }
 
@@ -354,8 +394,7 @@ void TCustomADODataSet::InternalDelete() {
 TBookmark TCustomADODataSet::InternalGetBookmark(int recIndex) const {
     if (!FRecordset || recIndex < 0 || recIndex >= InternalRecordCount())
         return TBookmark();
-    PositionOn(recIndex);
-    return Variant(static_cast<int64_t>(FRecordset->bookmark()));
+    return Variant(static_cast<int64_t>(FRecordset->BookmarkAt(recIndex)));
 }
 
 int TCustomADODataSet::InternalBookmarkIndex(const TBookmark& bm) const {
@@ -364,12 +403,7 @@ int TCustomADODataSet::InternalBookmarkIndex(const TBookmark& bm) const {
     const int64_t b = bm.get<int64_t>();
     if (b < 1 || b > UINT32_MAX)
         return -1;
-    try {
-        FRecordset->setBookmark(static_cast<ado::Bookmark>(b));
-    } catch (const std::exception&) {
-        return -1;
-    }
-    return static_cast<int>(FRecordset->AbsolutePosition()) - 1;
+    return static_cast<int>(FRecordset->RowOfBookmark(static_cast<ado::Bookmark>(b)));
 }
 
 bool TCustomADODataSet::CanModify() const {

@@ -5,7 +5,10 @@
 // ConnectionString, or takes over a recordset handed to it (Recordset). Its
 // rows stay in the recordset; the dataset's current record is a position in
 // the recordset's visible rows (after filter and sort), and the recordset is
-// put on that row whenever it has to act on it (update, delete, bookmark).
+// put on that row only when it has to act on it (update, delete, seek). Record
+// reads (a grid painting any row, a bookmark, Locate) read by row and never move
+// the recordset, so that a repaint while a row is written leaves the row being
+// written, and its edit mode, where they were.
 //
 // A post writes only the changed fields through the recordset's update, which
 // writes them to the row's base table; a refused update leaves the recordset
@@ -51,7 +54,8 @@ using enum TSeekOption;
 enum TCursorOption : unsigned { coSeek = 1u, coBookmark = 2u, coUpdate = 4u, coFind = 8u };
 using TCursorOptions = unsigned;
 
-/// Options of Requery (kept for callers; the recordset always runs synchronously).
+/// Options of the open: eoAsyncFetch fetches the rows after the first ones in the
+/// background (ado::Recordset::asyncFetch); eoAsyncExecute is kept for callers.
 enum TExecuteOption : unsigned { eoAsyncExecute = 1u, eoAsyncFetch = 2u };
 using TExecuteOptions = unsigned;
 
@@ -101,6 +105,17 @@ public:
     /// Opens this dataset on a clone of `source`'s recordset (own position, sort, filter).
     void Clone(TCustomADODataSet& source, TADOLockType lockType = ltUnspecified);
     bool Supports(TCursorOptions options) const;
+
+    // ---- rows arriving in the background (eoAsyncFetch)
+    TExecuteOptions ExecuteOptions() const { return FExecuteOptions; }
+    void SetExecuteOptions(TExecuteOptions options);
+    /// Takes in the rows that arrived and tells the controls (deRowsArrived) when
+    /// there are new ones; returns whether there were. For the thread that owns
+    /// the dataset, from its event loop (never from inside a control's event).
+    bool TakeArrivedRows();
+    /// How the fetch of the rows stands (Complete when closed or not fetching).
+    ado::Recordset::FetchState FetchState();
+    void NeedAllRows() override;
 
     // ---- order, filter, index
     /// Filter criterion in ADO's grammar, applied while Filtered is on.
@@ -171,6 +186,8 @@ private:
     WideString FFilter, FSort;
     bool FFiltered = false;
     AnsiString FIndexName, FIndexFieldNames;
+    TExecuteOptions FExecuteOptions = 0;
+    int FAnnouncedRows = 0; ///< the record count the controls were last told of
 };
 
 /// The dataset of SQL text or a table name; the class the window uses for its queries.

@@ -74,6 +74,7 @@ enum class TDataEvent {
     deConnectChange,
     deReconcileError,
     deDisabledStateChange,
+    deRowsArrived, ///< rows fetched in the background were appended to the cursor
 };
 using enum TDataEvent;
 

@@ -103,6 +103,11 @@ public:
     bool Modified() const { return FModified; }
     virtual bool CanModify() const { return true; }
 
+    /// Called before what needs every row of the cursor (Last, Locate, Lookup, a
+    /// save of every row): a cursor whose rows still arrive waits for them here,
+    /// as server work (Cancel throws odbc::Cancelled and keeps the rows read).
+    virtual void NeedAllRows() {}
+
     // ---- searching
     /// Moves to the first record whose key fields match; false leaves it where it was.
     virtual bool Locate(const AnsiString& keyFields, const KeyValues& keyValues,
@@ -235,6 +240,9 @@ protected:
     void InitTempBuffer();
     /// Sets the current record without events (subclasses re-placing the cursor).
     void SetCurrentIndex(int index);
+    /// Tells the controls that rows were appended to the cursor (deRowsArrived);
+    /// the current record stays, and is no longer at the end when rows follow it.
+    void CursorRowsAppended();
     /// Closes without the close events; for subclass destructors.
     void CloseForDestroy();
 

@@ -46,6 +46,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckBrowseMode();
+    NeedAllRows();
     DoBeforeScroll();
     const int count = InternalRecordCount();
     Scrolled(count - 1, count == 0, true);
@@ -124,6 +125,19 @@ void TDataSet::GotoBookmark(const TBookmark& bm) {
 void TDataSet::UpdateCursorPos() {
     if (FCurrent >= 0 && !FInserting)
         InternalSetToRecord(FCurrent);
+}
+
+void TDataSet::CursorRowsAppended() {
+    if (!Active())
+        return;
+    const int count = InternalRecordCount();
+    if (FCurrent < 0 && count > 0 && !FInserting) {
+        FCurrent = 0;
+        FBof = true;
+    }
+    if (FEof && !FInserting && FCurrent < count - 1)
+        FEof = false;
+    DataEvent(deRowsArrived, 0);
 }
 
 void TDataSet::SetCurrentIndex(int index) {
@@ -336,6 +350,7 @@ int TDataSet::FindRecord(const std::vector<TField*>& fields, const KeyValues& ke
         DatabaseError("Key values do not match the key fields", this);
     const bool caseInsensitive = options & loCaseInsensitive;
     const bool partial = options & loPartialKey;
+    NeedAllRows();
     const int count = InternalRecordCount();
     Variant value;
     for (int row = 0; row < count; ++row) {

@@ -225,6 +225,9 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
     case deFocusControl:
         FocusControl(reinterpret_cast<TField*>(info));
         break;
+    case deRowsArrived:
+        RowsArrived();
+        break;
     default:
         break;
     }

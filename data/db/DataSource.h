@@ -99,6 +99,8 @@ protected:
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void RecordChanged(TField* field) { (void)field; }
     virtual void UpdateData() {}
+    /// Rows were appended at the end of the cursor; nothing else changed.
+    virtual void RowsArrived() {}
 
 private:
     friend class TDataSource;

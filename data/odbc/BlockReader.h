@@ -35,6 +35,9 @@ public:
     /// Text and decimal columns (decimals as their digits).
     std::u16string_view textValue(int column) const;
     std::span<const uint8_t> bytesValue(int column) const;
+    /// Where the rows read from now on are counted (null: nowhere); by default the
+    /// scope of the thread that made the reader.
+    void reportTo(CancelScope* scope) { progress_ = scope; }
     /// Whether rows arrive in blocks (false: one at a time through SQLGetData).
     bool blockMode() const { return block_; }
 

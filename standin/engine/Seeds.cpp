@@ -413,22 +413,25 @@ private:
     std::vector<std::pair<std::string, std::string>> triggers_;
 };
 
-void seedBig(Databases& databases) {
+/// `database`.dbo.`table` of `rows` generated rows: T_BIG of PELMAR_BIG (a million)
+/// and T_HUGE of PELMAR_HUGE (ten million, seeded once under --data).
+void seedBig(Databases& databases, const char* database, const std::string& table, int rows) {
     Seeder s{databases, {}, nullptr, nullptr};
-    if (!s.begin("PELMAR_BIG", "SQL_Latin1_General_CP1_CI_AS"))
+    if (!s.begin(database, "SQL_Latin1_General_CP1_CI_AS"))
         return;
-    s.run("CREATE TABLE T_BIG (ID int NOT NULL PRIMARY KEY, BigNum bigint NOT NULL, "
+    s.run("CREATE TABLE " + table +
+          " (ID int NOT NULL PRIMARY KEY, BigNum bigint NOT NULL, "
           "Code varchar(20) NOT NULL, Name nvarchar(40) NULL, Created datetime NOT NULL, "
           "Amount decimal(18,4) NOT NULL, Ratio float NULL, Flag bit NOT NULL, "
           "Qty smallint NULL, Note varchar(50) NULL)");
     Connection& c = s.connection();
     c.exec("PRAGMA synchronous=OFF");
-    InsertTriggersLifted lifted(c, "T_BIG");
+    InsertTriggersLifted lifted(c, table);
     c.exec("BEGIN");
-    Statement st(c, "INSERT INTO T_BIG VALUES (?,?,?,?,?,?,?,?,?,?)");
+    Statement st(c, "INSERT INTO " + table + " VALUES (?,?,?,?,?,?,?,?,?,?)");
     Sequence rnd(1000000);
     char code[24], name[48];
-    for (int n = 1; n <= 1000000; ++n) {
+    for (int n = 1; n <= rows; ++n) {
         st.reset();
         const uint32_t r = rnd.next();
         std::snprintf(code, sizeof code, "C%09d", n);
@@ -461,7 +464,9 @@ void seedDatabases(Databases& databases, const std::vector<std::string>& seeds) 
             seedGb(databases);
             seedLatin(databases);
         } else if (seed == "big") {
-            seedBig(databases);
+            seedBig(databases, "PELMAR_BIG", "T_BIG", 1000000);
+        } else if (seed == "huge") {
+            seedBig(databases, "PELMAR_HUGE", "T_HUGE", 10000000);
         } else {
             throw std::runtime_error("unknown seed '" + seed + "'");
         }

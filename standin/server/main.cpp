@@ -36,7 +36,7 @@ struct Options {
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "velkin-standin: %s\nusage: velkin-standin --port N [--host 127.0.0.1] "
-                 "[--data DIR] [--seed demo|big]... [--user NAME] [--password PW] "
+                 "[--data DIR] [--seed demo|big|huge]... [--user NAME] [--password PW] "
                  "[--exit-with-parent PID] [--no-browse-info] [--foreign-catalogue] "
                  "[--refuse-procedure NAME]...\n",
                  problem.c_str());
@@ -68,7 +68,7 @@ Options parseOptions(int argc, char** argv) {
         } else if (name == "--data") {
             options.engine.dataDir = value;
         } else if (name == "--seed") {
-            if (value != "demo" && value != "big")
+            if (value != "demo" && value != "big" && value != "huge")
                 usage("unknown seed '" + value + "'");
             options.engine.seeds.push_back(value);
         } else if (name == "--exit-with-parent") {

@@ -27,6 +27,12 @@ public:
         : MemoryDataSet(std::move(columns)), FGenerated(count), FMake(std::move(make)) {}
     ~GridDataSet() override { CloseForDestroy(); }
 
+    /// Appends `more` generated rows the way rows fetched in the background arrive.
+    void Grow(int more) {
+        FGenerated += more;
+        CursorRowsAppended();
+    }
+
     int Posts = 0;
     /// Every cursor read since the last ResetReads, and the rows they went to.
     int Reads = 0;

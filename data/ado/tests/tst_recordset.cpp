@@ -328,6 +328,62 @@ private slots:
         QCOMPARE(rs->RecordCount(), int64_t(5));
     }
 
+    // A grid repainting reads every row while the current one holds a pending
+    // change: the change, the position and the edit mode must come through.
+    void readsByRowLeavePendingChange_data() {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("edit") << false << "";
+        QTest::newRow("add") << true << "";
+        QTest::newRow("edit, filtered") << false << "Qty <> 5";
+        QTest::newRow("add, filtered") << true << "Qty <> 5";
+    }
+    void readsByRowLeavePendingChange() {
+        QFETCH(bool, adding);
+        QFETCH(QString, filter);
+        auto rs = fixture::fruit();
+        rs->setFilter(filter.toStdU16String());
+        const int64_t rows = rs->RecordCount();
+        rs->MoveNext();
+        const Bookmark second = rs->bookmark();
+        if (adding) {
+            rs->AddNew();
+            rs->Fields(u"ID").setValue(int64_t{9});
+        }
+        rs->Fields(u"Name").setValue(u"Kiwi");
+        const EditMode mode = rs->editMode();
+        QStringList names;
+        for (int64_t row = rs->RecordCount() - 1; row >= 0; --row) {
+            names.prepend(QString::fromStdU16String(rs->ValueAt(row, 1).get<WideString>()));
+            QCOMPARE(rs->RowOfBookmark(rs->BookmarkAt(row)), row);
+        }
+        QVERIFY(!names.contains("Kiwi")); // the rows as they stand, not the pending value
+        QCOMPARE(rs->editMode(), mode);
+        QVERIFY(rs->Fields(u"Name").Value() == Variant(u"Kiwi"));
+        rs->Update();
+        if (adding) {
+            QCOMPARE(rs->RecordCount(), rows + 1);
+            QCOMPARE(currentId(*rs), int64_t(9));
+        } else {
+            QCOMPARE(rs->bookmark(), second);
+            QVERIFY(rs->ValueAt(1, 1) == Variant(u"Kiwi"));
+        }
+    }
+
+    void readsByRowRefuseWhatIsNotThere() {
+        auto rs = fixture::fruit();
+        rs->setFilter(u"ID <> 3");
+        QVERIFY_THROWS_EXCEPTION(AdoError, rs->ValueAt(-1, 0));
+        QVERIFY_THROWS_EXCEPTION(AdoError, rs->ValueAt(4, 0));
+        QVERIFY_THROWS_EXCEPTION(AdoError, rs->ValueAt(0, 6));
+        QVERIFY_THROWS_EXCEPTION(AdoError, rs->BookmarkAt(4));
+        QCOMPARE(rs->RowOfBookmark(3), int64_t(-1)); // hidden by the filter
+        QCOMPARE(rs->RowOfBookmark(4), int64_t(2));
+        QCOMPARE(rs->RowOfBookmark(0), int64_t(-1));
+        QCOMPARE(rs->RowOfBookmark(99), int64_t(-1));
+        QCOMPARE(currentId(*rs), int64_t(1));
+    }
+
     void closedRefusesWork() {
         auto rs = fixture::fruit();
         rs->Close();

@@ -4,11 +4,53 @@
 // cannot answer "SELECT 1".
 #include "DemoServer.h"
 #include "data/ado/Command.h"
+#include "data/ado/ServerWork.h"
 #include "data/db/ADODataSet.h"
 
 #include <QTest>
 
 using namespace db;
+
+namespace {
+
+// Waits for server work the way the window does, reading every row of a dataset
+// meanwhile as a grid repainting does, and notes whether the reads moved the
+// recordset or changed its edit mode.
+class RepaintingWaiter : public ado::ServerWaiter {
+public:
+    explicit RepaintingWaiter(TCustomADODataSet& ds) : FDataSet(ds) {}
+    int reads = 0;
+    bool disturbed = false;
+
+    void wait(ado::ServerWork& work) override {
+        ado::Recordset& rs = *FDataSet.Recordset();
+        do {
+            const ado::EditMode mode = rs.editMode();
+            const int64_t at = rs.AbsolutePosition();
+            TField* field = FDataSet.FieldByName("Name");
+            Variant value;
+            for (int row = FDataSet.ViewRecordCount() - 1; row >= 0; --row) {
+                try {
+                    FDataSet.RecordValue(row, *field, value);
+                    ++reads;
+                } catch (const std::exception&) {
+                }
+            }
+            disturbed = disturbed || rs.editMode() != mode || rs.AbsolutePosition() != at;
+        } while (!work.released());
+    }
+
+private:
+    TCustomADODataSet& FDataSet;
+};
+
+class WaiterInstalled {
+public:
+    explicit WaiterInstalled(ado::ServerWaiter& w) { ado::SetServerWaiter(&w); }
+    ~WaiterInstalled() { ado::SetServerWaiter(nullptr); }
+};
+
+} // namespace
 
 class AdoServerTest : public QObject {
     Q_OBJECT
@@ -27,6 +69,8 @@ private slots:
     void requerySeesOtherWriters();
     void statementWithoutRowsIsNotOpen();
     void ownConnectionString();
+    void changeSurvivesRepaintDuringWait_data();
+    void changeSurvivesRepaintDuringWait();
 };
 
 void AdoServerTest::initTestCase() {
@@ -147,6 +191,71 @@ void AdoServerTest::ownConnectionString() {
     query.SetSQL(u"SELECT COUNT(*) AS N FROM Customers");
     query.Open();
     QVERIFY(query.Fields()[0]->AsInteger() > 0);
+}
+
+void AdoServerTest::changeSurvivesRepaintDuringWait_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("edit") << "edit";
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("append") << "append";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("refused edit") << "refused edit";
+}
+
+void AdoServerTest::changeSurvivesRepaintDuringWait() {
+    QFETCH(QString, action);
+    TADOTable table;
+    table.SetConnection(connection_.get());
+    table.SetTableName(u"Customers");
+    table.Open();
+    const int rows = table.RecordCount();
+    QVERIFY(rows >= 3);
+    table.Next();
+    const int id = table.FieldByName("CustomerID")->AsInteger();
+    table.Next();
+    const int nextId = table.FieldByName("CustomerID")->AsInteger();
+    table.Prior();
+
+    RepaintingWaiter waiter(table);
+    WaiterInstalled installed(waiter);
+    if (action == "edit" || action == "refused edit") {
+        table.Edit();
+        if (action == "edit") {
+            table.FieldByName("City")->SetAsString("Tromso");
+            table.Post();
+        } else {
+            table.FieldByName("Name")->SetRequired(false);
+            table.FieldByName("Name")->Clear(); // NOT NULL: the server refuses
+            QVERIFY_THROWS_EXCEPTION(std::exception, table.Post());
+            QCOMPARE(table.State(), dsEdit);
+            table.Cancel();
+        }
+        QCOMPARE(table.RecNo(), 2);
+        QCOMPARE(table.FieldByName("CustomerID")->AsInteger(), id);
+        QCOMPARE(table.RecordCount(), rows);
+    } else if (action == "insert" || action == "append") {
+        // The server fills the NOT NULL columns that have defaults.
+        for (TField* f : table.Fields())
+            f->SetRequired(false);
+        if (action == "insert")
+            table.Insert();
+        else
+            table.Append();
+        table.FieldByName("Name")->SetAsString("Zeller");
+        table.Post();
+        QCOMPARE(table.FieldByName("Name")->AsString(), std::string("Zeller"));
+        QCOMPARE(table.RecordCount(), rows + 1);
+        QCOMPARE(table.Recordset()->AbsolutePosition(), int64_t(table.RecNo()));
+    } else {
+        table.Delete();
+        QCOMPARE(table.RecordCount(), rows - 1);
+        QCOMPARE(table.RecNo(), 2);
+        QCOMPARE(table.FieldByName("CustomerID")->AsInteger(), nextId);
+    }
+    QVERIFY(waiter.reads > 0);
+    QVERIFY(!waiter.disturbed);
+    QCOMPARE(table.Recordset()->editMode(), ado::EditMode::None);
+    QCOMPARE(table.Recordset()->AbsolutePosition(), int64_t(table.RecNo()));
 }
 
 QTEST_APPLESS_MAIN(AdoServerTest)

@@ -1,0 +1,42 @@
+#pragma once
+// Brings rows fetched in the background (a dataset opened with eoAsyncFetch) to
+// the window: about ten times a second it has the dataset take in what arrived
+// and tell its controls (the grids add the rows at their end, the current row
+// and an open editor stay), and reports the count; when the fetch has ended it
+// reports how, once, and stops.
+//
+// What must hold: it runs only from the event loop of the dataset's thread,
+// never while that thread waits for server work (the wait's own loop would run
+// it in the middle of the waiting handler), and never after the dataset closed.
+#include "data/db/ADODataSet.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+
+class TRowArrival : public QObject {
+public:
+    explicit TRowArrival(QObject* parent = nullptr);
+
+    /// The count of rows after each batch that arrived.
+    std::function<void(int rowCount)> OnRowsArrived;
+    /// Called once when the fetch ended without every row: stopped (Cancel, the
+    /// connection closed) or failed (error set).
+    std::function<void(ado::Recordset::FetchState state, std::exception_ptr error)> OnFetchEnded;
+
+    /// Follows `dataSet` while its rows arrive; nothing when they are all in.
+    void Watch(db::TCustomADODataSet& dataSet);
+    /// Stops following (the dataset is being closed or changed).
+    void Forget();
+    bool Watching() const { return FDataSet != nullptr; }
+    /// One round now, as the timer does.
+    void Poll();
+
+    static constexpr int IntervalMs = 100;
+
+private:
+    QTimer FTimer;
+    db::TCustomADODataSet* FDataSet = nullptr;
+};
