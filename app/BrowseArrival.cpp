@@ -6,7 +6,6 @@
 #include "ui/RowArrival.h"
 
 #include <QLabel>
-#include <QTimer>
 
 void TVelkin::WatchBrowseRows() {
     if (!browArrival_) {
@@ -41,9 +40,8 @@ void TVelkin::LoadBrowseMetadata() {
         browTntADOTableLX.LoadColumnMetadata();
     } catch (const std::exception& error) {
         const QString text = ErrorText(error);
-        // Reported after whatever event asked for it.
-        QTimer::singleShot(0, this,
-                           [this, text] { platform::ShowStandardError(ApplicationTitle, text); });
+        // Reported after whatever event asked for it, and after the opening's wait.
+        Later([text] { platform::ShowStandardError(ApplicationTitle, text); });
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Small scope guards shared by the window's handlers, and the one error text
 // (ui/ErrorText.h): the hourglass is taken down and a scratch dataset closed
-// however a handler ends.
+// however a handler ends. Work a handler must not do inside Qt's own event
+// handling goes through TVelkin::Later (app/HandlerQueue.h).
 #include "app/AnsiText.h"
 #include "data/db/DataSet.h"
 #include "platform/Dialogs.h"

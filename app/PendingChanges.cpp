@@ -3,7 +3,9 @@
 // editor holds a value its field refused, the operator is asked once whether to
 // post it. Yes posts every such change and goes on, unless a post fails or a
 // value was refused: then the error is shown, the change stays pending and the
-// window stays open (connected). No cancels the changes and goes on.
+// window stays open (connected). No cancels the changes and goes on. Clicking
+// another table in the table list asks the same about the browse grid's change;
+// a refused post keeps the row and the table.
 #include "app/AnsiText.h"
 #include "app/GridFactory.h"
 #include "app/HandlerSupport.h"
@@ -16,18 +18,32 @@ bool TVelkin::SettlePendingChanges() {
     // An open cell editor hands its text to the field when it loses the focus.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
+    const QList<DataGrid*> grids = findChildren<DataGrid*>();
+    return SettlePendingChanges({&browTntADOTableLX, &adods_TTRS, &ResultADODataSet},
+                                {grids.begin(), grids.end()});
+}
+
+bool TVelkin::SettlePendingChanges(const std::vector<db::TDataSet*>& dataSets,
+                                   const std::vector<DataGrid*>& grids) {
+    // An open cell editor of these grids hands its text to the field when it loses the focus.
+    if (QWidget* focused = QApplication::focusWidget()) {
+        for (DataGrid* grid : grids) {
+            if (grid->isAncestorOf(focused)) {
+                focused->clearFocus();
+                break;
+            }
+        }
+    }
 
     std::vector<db::TDataSet*> pending;
-    for (db::TDataSet* dataSet :
-         {static_cast<db::TDataSet*>(&browTntADOTableLX), static_cast<db::TDataSet*>(&adods_TTRS),
-          static_cast<db::TDataSet*>(&ResultADODataSet)}) {
+    for (db::TDataSet* dataSet : dataSets) {
         const bool editing = dataSet->State() == db::dsEdit || dataSet->State() == db::dsInsert;
         if (dataSet->Active() && editing && dataSet->Modified())
             pending.push_back(dataSet);
     }
     // A value its field refused is still in its cell's editor: a change too.
     std::vector<DataGrid*> refused;
-    for (DataGrid* grid : findChildren<DataGrid*>())
+    for (DataGrid* grid : grids)
         if (grid->HasRefusedEdit())
             refused.push_back(grid);
     if (pending.empty() && refused.empty())

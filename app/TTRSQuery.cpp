@@ -140,6 +140,7 @@ void TVelkin::OpenTTRSQuery() {
         // table catalogue cannot be read stays open without them.
         adods_TTRS.LoadColumnMetadata();
     } catch (const std::exception& error) {
-        platform::ShowStandardError(ApplicationTitle, ErrorText(error));
+        // Shown after the query's wait, once the request is over.
+        Later([text = ErrorText(error)] { platform::ShowStandardError(ApplicationTitle, text); });
     }
 }

@@ -309,26 +309,28 @@ void TVelkin::chkbox_ReadOnlyClick() {
     });
 }
 
-void TVelkin::RunTTRSQuery() {
-    // One request, one query and at most one message: a request that arrives while
-    // the query's wait or message box is up (Enter or a click handled by its nested
-    // loop) is the same request again.
-    if (ttrsQueryRunning_)
+void TVelkin::RequestTTRSQuery() {
+    // One request, one query and at most one message: a request made while one
+    // waits in the queue, or while the query's wait or message box is up (Enter or
+    // a click handled by its nested loop), is the same request again.
+    if (ttrsQueryAsked_)
         return;
-    ttrsQueryRunning_ = true;
-    Guarded([&] {
-        ServerWait wait("Opening the TTRS query");
-        OpenTTRSQuery();
+    ttrsQueryAsked_ = true;
+    Later([this] {
+        Guarded([&] {
+            ServerWait wait("Opening the TTRS query");
+            OpenTTRSQuery();
+        });
+        ttrsQueryAsked_ = false;
     });
-    ttrsQueryRunning_ = false;
 }
 
 void TVelkin::btnRefreshClick() {
-    RunTTRSQuery();
+    RequestTTRSQuery();
 }
 
 void TVelkin::PageControl_TTRS_TableChange() {
-    RunTTRSQuery();
+    RequestTTRSQuery();
 }
 
 void TVelkin::ComboBox1Change() {
@@ -339,7 +341,7 @@ void TVelkin::ComboBox1Change() {
         PageControl_TTRS_Table->setTabText(PageControl_TTRS_Table->indexOf(ts_custom),
                                            ComboBox1->currentText());
     });
-    RunTTRSQuery();
+    RequestTTRSQuery();
 }
 
 void TVelkin::TTRSGridCellClick(DataGrid* grid) {

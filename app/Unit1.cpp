@@ -110,12 +110,16 @@ void TVelkin::closeEvent(QCloseEvent* event) {
         return;
     }
     FormClose();
+    // Work asked for before the close has nothing left to act on.
+    handlers_.Clear();
+    ttrsQueryAsked_ = false;
     event->accept();
 }
 
 void TVelkin::keyPressEvent(QKeyEvent* event) {
     // Refresh is the window's default button: Enter that no control took presses
-    // it while it can take the focus, i.e. while the TTRS data page is shown.
+    // it while it can take the focus, i.e. while the TTRS data page is shown. The
+    // query it asks for runs once the key is handled.
     bool isEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (isEnter && btnRefresh->isVisible() && btnRefresh->isEnabled()) {
         btnRefresh->click();
@@ -155,9 +159,12 @@ void TVelkin::FormClose() {
 }
 
 void TVelkin::PageControl1Change() {
-    Guarded([&] {
-        if (PageControl1->currentWidget()->objectName() == "SQLServer" && !isSharedConnected())
-            btnDisconnectClick();
+    // Disconnect may ask about a pending change: after the tab change.
+    Later([this] {
+        Guarded([&] {
+            if (PageControl1->currentWidget()->objectName() == "SQLServer" && !isSharedConnected())
+                btnDisconnectClick();
+        });
     });
 }
 

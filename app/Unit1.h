@@ -10,7 +10,10 @@
 //
 // Handlers are public slots named after control and event. Each runs its body
 // through Guarded(): an error it does not handle itself is shown in the standard
-// error box titled "Velkin(SQL)" and the window carries on.
+// error box titled "Velkin(SQL)" and the window carries on. A handler called from
+// inside Qt's own event handling (a list click, a tab or combo change, a key)
+// opens no box and waits for no server there: it queues that work (Later,
+// HandlerQueue.h), which runs once the event is over.
 //
 // The window owns its data objects (connections, datasets, command, data
 // sources) for the whole run; they join DataObjects() in a fixed order, which is
@@ -24,6 +27,7 @@
 // when the window closes).
 #include "app/DataObjects.h"
 #include "app/GridFactory.h"
+#include "app/HandlerQueue.h"
 #include "platform/Strings.h"
 
 #include <QWidget>
@@ -59,6 +63,8 @@ public:
 
     /// Runs a handler body; an error escaping it goes to the standard error box.
     void Guarded(const std::function<void()>& body);
+    /// True while work queued by the handlers waits to run or runs.
+    bool HandlersBusy() const { return handlers_.Busy(); }
 
     /// Fills the connection boxes from the registry and the settings file; throws
     /// "Unable to open registry." when the key can neither be opened nor created.
@@ -98,9 +104,10 @@ public slots:
     void btnConnectClick();
     void btnDisconnectClick();
 
-    /// Lists the tables of the clicked database in TableList.
+    /// Lists the tables of the clicked database in TableList (queued).
     void DatabaseListClick();
-    /// Opens the clicked table in the browse grid on a fresh shared connection.
+    /// Opens the clicked table in the browse grid on a fresh shared connection
+    /// (queued); a change not posted yet is asked about first, as on close.
     void TableListClick();
     /// Follows the browse table while its rows arrive (BrowseArrival.cpp).
     void WatchBrowseRows();
@@ -155,13 +162,19 @@ private:
     /// refused) before the window closes or disconnects, and posts or cancels them;
     /// false when a post failed or a refused value was kept, and the window stays.
     bool SettlePendingChanges();
+    /// The same for `dataSets` and the values refused in `grids` only.
+    bool SettlePendingChanges(const std::vector<db::TDataSet*>& dataSets,
+                              const std::vector<DataGrid*>& grids);
+    /// Runs `work` once the event being handled is over (HandlerQueue).
+    void Later(std::function<void()> work) { handlers_.Later(std::move(work)); }
     /// Seams for the data layer: true while the shared / the TTRS connection is open.
     bool isSharedConnected() const { return pubADOConnection.Connected(); }
     bool isTTRSConnected() const { return adocntn_TTRS.Connected(); }
     /// Builds and opens the TTRS query of the shown inner page.
     void OpenTTRSQuery();
-    /// OpenTTRSQuery under a server wait, its error shown once; not again while it runs.
-    void RunTTRSQuery();
+    /// Queues OpenTTRSQuery under a server wait, its error shown once; a request
+    /// made while one is queued or running is that request again.
+    void RequestTTRSQuery();
     /// Appends the clause of one filter control to `whereClause` (Master Table
     /// page: the combo boxes and the processor EDI do not filter).
     void AddFilterClause(QWidget* control, platform::AnsiString& whereClause, bool masterTablePage);
@@ -172,6 +185,10 @@ private:
     void BindBrowserAndConsole();
     /// Shows the result memo with `text` in place of the result grid.
     void ShowSQLResultText(const QString& text);
+    /// TableListClick's work: settles the browse table's pending change, then opens `table`.
+    void OpenBrowseTable(const QString& table);
+    /// Makes the item of the table shown TableList's current one again.
+    void ShowCurrentTableItem();
     /// Fills DatabaseList from the server's database list.
     void ListDatabases();
 
@@ -200,7 +217,8 @@ private:
     bool shownOnce_ = false;
     TRowArrival* browArrival_ = nullptr; ///< child of the window
     bool browMetadataPending_ = false;   ///< column defaults wait for the last row
-    bool ttrsQueryRunning_ = false;
+    bool ttrsQueryAsked_ = false;
+    HandlerQueue handlers_{this};
     std::vector<QWidget*> ttrsFilterControls_;
 
     QTabWidget* PageControl1 = nullptr;

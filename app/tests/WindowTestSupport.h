@@ -1,11 +1,14 @@
 #pragma once
 // Shared by the window tests: product settings written into a temporary folder
 // (the registry file that VELKIN_REGISTRY points at, and NOVIXSYS.INI), finding
-// a control or a data object of the window by its name, a list's texts, and the
-// operator's clicks on a list item and on a console button.
+// a control or a data object of the window by its name, a list's texts, the
+// operator's clicks on a list item and on a console button, and the probe that
+// tells whether a box or a server call happened inside an input event.
 #include "app/DBSettings.h"
+#include "app/Unit1.h"
 #include "app/tools/DemoSettingsWriter.h"
 #include "data/db/Component.h"
+#include "platform/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +21,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class SettingsFixture {
 public:
@@ -68,9 +74,18 @@ inline QStringList ItemTexts(const QListWidget& list) {
     return texts;
 }
 
-/// Clicks the item `text` of the window's list `listName` as the operator does;
-/// a missing or repeated item ends the test run.
-inline void ClickItem(QWidget& window, const char* listName, const QString& text) {
+/// Runs the event loop until the work the window's handlers queued is done; a
+/// run that never ends stops the test program.
+inline void SettleHandlers(QWidget& window) {
+    auto* velkin = qobject_cast<TVelkin*>(&window);
+    if (velkin && !QTest::qWaitFor([velkin] { return !velkin->HandlersBusy(); }, 20000))
+        qFatal("the window's queued work did not end");
+}
+
+/// Clicks the item `text` of the window's list `listName` as the operator does,
+/// without running the event loop (the work the click queued waits); a missing
+/// or repeated item ends the test run.
+inline void PressItem(QWidget& window, const char* listName, const QString& text) {
     auto* list = Control<QListWidget>(window, listName);
     const auto found = list->findItems(text, Qt::MatchExactly);
     if (found.size() != 1)
@@ -78,6 +93,12 @@ inline void ClickItem(QWidget& window, const char* listName, const QString& text
     list->scrollToItem(found[0]);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(found[0]).center());
+}
+
+/// PressItem, then the work the click queued runs.
+inline void ClickItem(QWidget& window, const char* listName, const QString& text) {
+    PressItem(window, listName, text);
+    SettleHandlers(window);
 }
 
 /// Types `text` into the console and presses `button` (btnSearch or btnExecute).
@@ -110,4 +131,90 @@ public:
 
 private:
     QTimer timer_;
+};
+
+/// The application of the window tests: counts how deep the delivery of input
+/// and focus events (mouse, keys, focus, wheel, shortcuts) is nested now, so that
+/// a test sees whether a box or a server call happened inside one of them.
+class InputProbeApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    /// Input events being delivered now (0: the event loop's own work).
+    static int Depth() { return depth_; }
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool input = IsInput(event->type());
+        depth_ += input;
+        struct Leave {
+            bool input;
+            ~Leave() { depth_ -= input; }
+        } leave{input};
+        return QApplication::notify(receiver, event);
+    }
+
+private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static inline int depth_ = 0;
+};
+
+/// QTEST_MAIN of a window test, with the probing application.
+#define VELKIN_WINDOW_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char* argv[]) {                                                             \
+        InputProbeApplication app(argc, argv);                                                     \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+/// Records every box as RecordingDialogs does, and how deep inside input events
+/// each was opened (InputProbeApplication::Depth; 0 is right).
+class ProbingDialogs : public platform::RecordingDialogs {
+public:
+    std::vector<int> depths;
+    /// Run while a box is up, as the box's nested loop would run the operator's input.
+    std::function<void()> whileUp;
+    void messageBox(platform::BoxKind kind, const QString& title, const QString& text) override {
+        Opened();
+        RecordingDialogs::messageBox(kind, title, text);
+    }
+    bool confirm(const QString& title, const QString& text) override {
+        Opened();
+        return RecordingDialogs::confirm(title, text);
+    }
+    platform::Answer askYesNo(const QString& title, const QString& text) override {
+        Opened();
+        return RecordingDialogs::askYesNo(title, text);
+    }
+    /// True when no box was opened inside an input event.
+    bool noneInsideAnEvent() const {
+        return std::all_of(depths.begin(), depths.end(), [](int d) { return d == 0; });
+    }
+
+private:
+    void Opened() {
+        depths.push_back(InputProbeApplication::Depth());
+        if (std::function<void()> action = std::exchange(whileUp, nullptr)) {
+            action();
+            QCoreApplication::processEvents();
+            whileUp = std::move(action);
+        }
+    }
 };

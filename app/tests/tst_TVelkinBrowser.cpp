@@ -57,7 +57,7 @@ public:
     QStringList tables() { return ItemTexts(*control<QListWidget>("TableList")); }
     void run(const char* button, const QString& text) { RunConsole(*window, button, text); }
 
-    platform::RecordingDialogs dialogs;
+    ProbingDialogs dialogs;
     SettingsFixture settings;
     std::unique_ptr<TVelkin> window;
 };
@@ -89,6 +89,8 @@ private slots:
     void namesNeedingBracketsOpenAndWrite();
     void overlongCellIsRefused();
     void failedReopeningLeavesTableClosed();
+    void listClicksWorkAfterTheClick_data();
+    void listClicksWorkAfterTheClick();
     void big5TextReadBack();
     void cellClickOpensMemoPageForLongText_data();
     void cellClickOpensMemoPageForLongText();
@@ -607,5 +609,56 @@ void TestTVelkinBrowser::clearTableEmptiesUserTables() {
     QCOMPARE(f.dialogs.boxes.size(), size_t(1));
 }
 
-QTEST_MAIN(TestTVelkinBrowser)
+void TestTVelkinBrowser::listClicksWorkAfterTheClick_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("refusedConnection");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("a database listed") << "DatabaseList"
+                                       << "VELKIN_DEMO" << false << 0;
+    QTest::newRow("a table opened") << "TableList"
+                                    << "OrderLines" << false << 0;
+    QTest::newRow("a table on a refused connection") << "TableList"
+                                                     << "OrderLines" << true << 2;
+}
+
+// A list click only takes note of the item: the server work and its boxes come
+// once the click is handled, each box once, with the results of before.
+void TestTVelkinBrowser::listClicksWorkAfterTheClick() {
+    QFETCH(QString, list);
+    QFETCH(QString, item);
+    QFETCH(bool, refusedConnection);
+    QFETCH(int, boxes);
+    BrowserFixture f(*server_);
+    if (list == "TableList") {
+        f.clickItem("DatabaseList", "VELKIN_DEMO");
+        f.clickItem("TableList", "Customers");
+    }
+    if (refusedConnection)
+        f.control<QLineEdit>("edtSQLPortNo")->setText("1");
+    const QStringList tablesBefore = f.tables();
+    PressItem(*f.window, qPrintable(list), item);
+    QVERIFY(f.window->HandlersBusy());
+    QCOMPARE(f.tables(), tablesBefore);
+    QVERIFY(f.dialogs.boxes.empty());
+    SettleHandlers(*f.window);
+    QCOMPARE(f.dialogs.boxes.size(), size_t(boxes));
+    QVERIFY(f.dialogs.noneInsideAnEvent());
+    if (list == "DatabaseList") {
+        QVERIFY(f.tables().contains("Customers"));
+        QCOMPARE(f.control<QLabel>("Label9")->text(), item);
+    } else if (!refusedConnection) {
+        QVERIFY(f.browse().Active());
+        QVERIFY(!f.browse().FindField("City"));
+        QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(),
+                 QString::number(f.browse().RecordCount()));
+    } else {
+        QVERIFY(f.dialogs.boxes[0].text.startsWith("Microsoft SQL Server connection failed."));
+        QVERIFY(!f.browse().Active());
+    }
+    QTest::qWait(50);
+    QCOMPARE(f.dialogs.boxes.size(), size_t(boxes));
+}
+
+VELKIN_WINDOW_TEST_MAIN(TestTVelkinBrowser)
 #include "tst_TVelkinBrowser.moc"

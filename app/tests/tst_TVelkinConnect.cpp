@@ -378,6 +378,7 @@ void TestTVelkinConnect::disconnectClosesTheDataSets() {
         RunConsole(*f.window, "btnSearch", "SELECT CustomerID, Name FROM Customers");
         f.tabs()->setCurrentWidget(f.control<QWidget>("TTRS"));
         f.control<QPushButton>("btnRefresh")->click();
+        SettleHandlers(*f.window);
         QVERIFY(data.Active());
         QVERIFY(shown->ColumnCount() > 0);
         QVERIFY(shown->model()->rowCount() > 1);
@@ -457,6 +458,7 @@ void TestTVelkinConnect::firstTabAfterLostConnection() {
     if (lost)
         f.dataObject<ado::TADOConnection>("pubADOConnection").Close();
     f.tabs()->setCurrentIndex(0);
+    SettleHandlers(*f.window);
 
     QCOMPARE(f.control<QLabel>("lbStatus")->text(), status);
     QCOMPARE(f.tabShown("DbTable"), !lost);

@@ -129,6 +129,7 @@ private slots:
         editor->setText(typed);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!grid->Busy());
 
         if (stored.isEmpty()) {
             QCOMPARE(dialogs.boxes.size(), size_t(1));

@@ -79,8 +79,9 @@ public:
         ClickItem(*window, "DatabaseList", database);
         {
             HandlingInput clicking(dialogs);
-            ClickItem(*window, "TableList", table);
+            PressItem(*window, "TableList", table);
         }
+        SettleHandlers(*window);
         // A report queued after the click comes with the next turn of the event loop.
         QCoreApplication::processEvents();
     }

@@ -195,6 +195,7 @@ void TestTVelkinGridTools::consoleGridShowsBig5() {
 void TestTVelkinGridTools::ttrsRowsSavedWithChinese() {
     GridToolsFixture f(*server_, "PELMAR_TTRS");
     Control<QPushButton>(*f.window, "btnRefresh")->click();
+    SettleHandlers(*f.window);
     auto& ttrs = DataObject<db::TDataSet>(f.window->DataObjects(), "adods_TTRS");
     QVERIFY(ttrs.Active());
     QVERIFY(ttrs.RecordCount() > 0);

@@ -307,6 +307,8 @@ void TestTVelkinInput::disconnectResetsControls() {
         window.btnDisconnectClick();
         window.btnDisconnectClick();
     }
+    // The tab change's Disconnect runs once the change is handled.
+    SettleHandlers(window);
 
     QVERIFY(connectButton->isEnabled());
     QVERIFY(!disconnectButton->isEnabled());

@@ -87,7 +87,7 @@ public:
     }
 
     const standin::StandinProcess& server;
-    platform::RecordingDialogs dialogs;
+    ProbingDialogs dialogs;
     SettingsFixture settings;
     std::unique_ptr<TVelkin> window;
     int id = 0;
@@ -111,6 +111,8 @@ private slots:
     void disconnectAsksAboutAPendingChange();
     void refusedCellValueIsAPendingChange_data();
     void refusedCellValueIsAPendingChange();
+    void tableClickAsksAboutAPendingChange_data();
+    void tableClickAsksAboutAPendingChange();
 
 private:
     std::unique_ptr<standin::StandinProcess> server_;
@@ -231,8 +233,13 @@ void TestTVelkinPendingChanges::disconnectAsksAboutAPendingChange() {
 void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("Yes: the value cannot be posted, the window stays") << Answer::Yes << false;
-    QTest::newRow("No: the value is given up, the window closes") << Answer::No << true;
+    QTest::addColumn<bool>("byTableClick");
+    QTest::newRow("Yes: the value cannot be posted, the window stays")
+        << Answer::Yes << false << false;
+    QTest::newRow("No: the value is given up, the window closes") << Answer::No << true << false;
+    QTest::newRow("table click, Yes: the value and the table stay") << Answer::Yes << false << true;
+    QTest::newRow("table click, No: the value is given up, the table opens")
+        << Answer::No << true << true;
 }
 
 // A value its field refused stays in the cell's editor; closing the window asks
@@ -240,6 +247,7 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange_data() {
 void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
     QFETCH(Answer, answer);
     QFETCH(bool, closes);
+    QFETCH(bool, byTableClick);
     CustomersFixture f(*server_);
     auto* grid = Control<DataGrid>(*f.window, "browDBGrid");
     grid->SetSelectedField(f.browse().FieldByName("Balance"));
@@ -260,6 +268,19 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
 
     f.dialogs.boxes.clear();
     f.dialogs.answers = {answer};
+    if (byTableClick) {
+        ClickItem(*f.window, "TableList", "OrderLines");
+        QTRY_VERIFY(!grid->Busy());
+        QVERIFY(f.dialogs.noneInsideAnEvent());
+        QVERIFY(!f.dialogs.boxes.empty());
+        QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+        QCOMPARE(grid->HasRefusedEdit(), !closes);
+        // The table shown: still Customers with the value kept, or the clicked one.
+        QCOMPARE(f.browse().FindField("City") != nullptr, !closes);
+        if (!closes)
+            QCOMPARE(editor->text(), QString("abc"));
+        return;
+    }
     QCOMPARE(f.window->close(), closes);
     QTRY_VERIFY(!grid->Busy());
     QVERIFY(!f.dialogs.boxes.empty());
@@ -276,5 +297,58 @@ void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
         QVERIFY(!f.browse().Active()); // closed with the window's disconnect, nothing left
 }
 
-QTEST_MAIN(TestTVelkinPendingChanges)
+void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("postFails");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Yes posts and opens the other table") << Answer::Yes << false << true << true;
+    QTest::newRow("No discards and opens the other table") << Answer::No << false << true << false;
+    QTest::newRow("Yes with a refused post keeps the row and the table")
+        << Answer::Yes << true << false << false;
+}
+
+// Another table clicked while the browse grid holds a change not posted yet: the
+// question of closing, asked once the click is handled, never a silent loss.
+void TestTVelkinPendingChanges::tableClickAsksAboutAPendingChange() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, postFails);
+    QFETCH(bool, opens);
+    QFETCH(bool, stored);
+    CustomersFixture f(*server_);
+    const QString before = f.storedCity();
+    const QString typed = QString("Clicked %1").arg(int(answer) * 2 + int(postFails));
+    f.edit("City", qPrintable(typed));
+    if (postFails)
+        f.edit("Name", nullptr);
+
+    f.dialogs.answers = {answer};
+    PressItem(*f.window, "TableList", "OrderLines");
+    QVERIFY(f.dialogs.boxes.empty()); // nothing inside the click
+    SettleHandlers(*f.window);
+    QStringList texts;
+    for (const auto& box : f.dialogs.boxes)
+        texts << box.text;
+    QVERIFY2(f.dialogs.boxes.size() == size_t(postFails ? 2 : 1), qPrintable(texts.join(" | ")));
+    QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Question);
+    QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+    QVERIFY(f.dialogs.noneInsideAnEvent());
+    QCOMPARE(f.storedCity(), stored ? typed : before);
+    auto* tables = Control<QListWidget>(*f.window, "TableList");
+    QVERIFY(tables->currentItem());
+    QCOMPARE(tables->currentItem()->text(), QString(opens ? "OrderLines" : "Customers"));
+    QVERIFY(f.browse().Active());
+    QCOMPARE(f.browse().FindField("City") != nullptr, !opens);
+    if (opens) {
+        QVERIFY(f.browse().State() == db::dsBrowse);
+    } else {
+        // The refused change is still there to mend, on its row.
+        QVERIFY(f.browse().State() == db::dsEdit);
+        QCOMPARE(f.editedCity(), typed);
+        QCOMPARE(f.browse().FieldByName("CustomerID")->AsInteger(), f.id);
+        f.browse().Cancel();
+    }
+}
+
+VELKIN_WINDOW_TEST_MAIN(TestTVelkinPendingChanges)
 #include "tst_TVelkinPendingChanges.moc"

@@ -85,8 +85,10 @@ public:
         control<QPushButton>("btnConnect")->click();
         auto* tabs = control<QTabWidget>("PageControl1");
         tabs->setCurrentWidget(control<QWidget>("TTRS"));
+        settle();
         dataSet().AfterOpen = [this](db::TDataSet&) {
             ++opens;
+            openDepths.push_back(InputProbeApplication::Depth());
         };
         dialogs.boxes.clear();
     }
@@ -102,11 +104,18 @@ public:
 
     /// Shows inner page `page` as the operator does (that runs a query of its own).
     void showPage(const QString& page) {
+        clickPage(page);
+        settle();
+    }
+    /// Clicks the tab of inner page `page`, the query it asks for still queued.
+    void clickPage(const QString& page) {
         const int index = inner()->indexOf(control<QWidget>(page));
         if (inner()->currentIndex() != index)
             QTest::mouseClick(inner()->tabBar(), Qt::LeftButton, {},
                               inner()->tabBar()->tabRect(index).center());
     }
+    /// Lets the work the handlers queued run.
+    void settle() { SettleHandlers(*window); }
     void setFilter(const QString& name, const QString& text) {
         if (auto* combo = window->findChild<QComboBox*>(name))
             combo->setCurrentText(text);
@@ -117,7 +126,10 @@ public:
         for (QWidget* filter : window->TTRSFilterControlsInCreationOrder())
             setFilter(filter->objectName(), "");
     }
-    void refresh() { control<QPushButton>("btnRefresh")->click(); }
+    void refresh() {
+        control<QPushButton>("btnRefresh")->click();
+        settle();
+    }
     QStringList boxTexts() {
         QStringList texts;
         for (const auto& box : dialogs.boxes)
@@ -125,10 +137,11 @@ public:
         return texts;
     }
 
-    platform::RecordingDialogs dialogs;
+    ProbingDialogs dialogs;
     SettingsFixture settings;
     std::unique_ptr<TVelkin> window;
     int opens = 0;
+    std::vector<int> openDepths; ///< InputProbeApplication::Depth at each open
 };
 
 } // namespace
@@ -149,6 +162,11 @@ private slots:
     void textTheCodePageCannotCarryIsRefused();
     void refusedQueryKeepsTextAndTabStaysUsable();
     void whichActionsRunAQuery();
+    void queryRunsAfterTheEvent_data();
+    void queryRunsAfterTheEvent();
+    void customTablePickedByKeyQueriesAfterTheKey();
+    void requestWhileTheBoxIsUpIsTheSameRequest_data();
+    void requestWhileTheBoxIsUpIsTheSameRequest();
     void editIsWrittenBack();
     void insertedRowShowsTheTableDefaults();
     void big5TextShownAndFound();
@@ -326,6 +344,7 @@ void TestTVelkinTTRS::enterInMessageTypeRefreshesWithoutAddingItems() {
     types->lineEdit()->selectAll();
     QTest::keyClicks(types, "NOSUCH");
     QTest::keyClick(types, Qt::Key_Return);
+    f.settle();
     QCOMPARE(types->count(), 17);
     QCOMPARE(f.boxTexts(), QStringList{"Unknown message type \"NOSUCH\"."});
     // A later Enter on a known type still picks the right table.
@@ -333,6 +352,7 @@ void TestTVelkinTTRS::enterInMessageTypeRefreshesWithoutAddingItems() {
     types->lineEdit()->selectAll();
     QTest::keyClicks(types, "TTAERR");
     QTest::keyClick(types, Qt::Key_Return);
+    f.settle();
     QCOMPARE(f.boxTexts(), QStringList());
     QCOMPARE(f.panel(), QString("T_ERRMAS"));
     QVERIFY(f.dataSet().Active());
@@ -400,6 +420,7 @@ void TestTVelkinTTRS::refusedQueryKeepsTextAndTabStaysUsable() {
     referee_->run("DROP TABLE T_QryRpl");
     tables->setCurrentIndex(tables->findText("T_QryRpl"));
     emit tables->activated(tables->currentIndex());
+    f.settle();
     QCOMPARE(f.dialogs.boxes.size(), size_t{1});
     QVERIFY2(f.dialogs.boxes[0].text.contains("Invalid object name 'T_QryRpl'"),
              qPrintable(f.dialogs.boxes[0].text));
@@ -431,11 +452,13 @@ void TestTVelkinTTRS::whichActionsRunAQuery() {
     // A click on the tab already shown runs nothing.
     QTest::mouseClick(f.inner()->tabBar(), Qt::LeftButton, {},
                       f.inner()->tabBar()->tabRect(1).center());
+    f.settle();
     QCOMPARE(f.opens, 1);
     // Picking a table switches to the sixth page and queries once.
     auto* tables = f.control<QComboBox>("ComboBox1");
     tables->setCurrentIndex(tables->findText("T_RRMas"));
     emit tables->activated(tables->currentIndex());
+    f.settle();
     QCOMPARE(f.opens, 2);
     QCOMPARE(f.inner()->currentWidget()->objectName(), QString("ts_custom"));
     QCOMPARE(f.inner()->tabText(5), QString("T_RRMas"));
@@ -445,8 +468,153 @@ void TestTVelkinTTRS::whichActionsRunAQuery() {
     auto* utr = f.control<QLineEdit>("TTRSGen_UTR");
     utr->setFocus();
     QTest::keyClick(utr, Qt::Key_Return);
+    f.settle();
     QCOMPARE(f.opens, 3);
     QCOMPARE(f.boxTexts(), QStringList());
+}
+
+namespace {
+
+/// The operator's ways of asking for the TTRS query, as the window receives them
+/// (no event loop runs inside them).
+void AskForQuery(TTRSFixture& f, const QString& how) {
+    if (how == "click Refresh") {
+        QTest::mouseClick(f.control<QPushButton>("btnRefresh"), Qt::LeftButton);
+    } else if (how == "click Master Table") {
+        f.clickPage("ts_mastertable");
+    } else if (how.startsWith("Enter in ")) {
+        QWidget* box = f.control<QWidget>(how.mid(9));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+    } else {
+        QFAIL(qPrintable("no such action " + how));
+    }
+}
+
+} // namespace
+
+void TestTVelkinTTRS::queryRunsAfterTheEvent_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("startPage");
+    QTest::newRow("Refresh clicked") << "click Refresh"
+                                     << "ts_mastertable";
+    QTest::newRow("Enter in M.Type") << "Enter in TTRSGen_cbxMType"
+                                     << "ts_mastertable";
+    QTest::newRow("Enter in a digit filter") << "Enter in TTRS_mt_SSeqNo"
+                                             << "ts_mastertable";
+    QTest::newRow("Enter in an upper-case filter") << "Enter in TTRSGen_UTR"
+                                                   << "ts_mastertable";
+    QTest::newRow("Master Table page clicked") << "click Master Table"
+                                               << "ts_docmas";
+}
+
+// The query, its wait and its message run once the operator's event is over:
+// the handler returns first, the message comes once, the query opens once.
+void TestTVelkinTTRS::queryRunsAfterTheEvent() {
+    QFETCH(QString, how);
+    QFETCH(QString, startPage);
+    TTRSFixture f(*server_);
+    QApplication::setActiveWindow(f.window.get());
+    for (const char* type : {"TTXXXX", "TT0EN1"}) {
+        f.showPage(startPage);
+        f.opens = 0;
+        f.openDepths.clear();
+        f.dialogs.boxes.clear();
+        f.dialogs.depths.clear();
+        f.setFilter("TTRSGen_cbxMType", type);
+        AskForQuery(f, how);
+        QVERIFY(f.dialogs.boxes.empty());
+        QCOMPARE(f.opens, 0);
+        QVERIFY(f.window->HandlersBusy());
+        f.settle();
+        QVERIFY(f.dialogs.noneInsideAnEvent());
+        if (QString(type) == "TTXXXX") {
+            QCOMPARE(f.boxTexts(), QStringList{"Unknown message type \"TTXXXX\"."});
+            QVERIFY(!f.dataSet().Active());
+            QCOMPARE(f.opens, 0);
+            QCOMPARE(f.panel(), QString());
+        } else {
+            QCOMPARE(f.boxTexts(), QStringList());
+            QCOMPARE(f.openDepths, std::vector<int>{0});
+            QCOMPARE(f.panel(), QString("T_EN1MAS"));
+            QCOMPARE(f.commandText(), QString("SELECT * FROM T_EN1MAS"));
+        }
+        QCOMPARE(f.inner()->currentWidget()->objectName(), QString("ts_mastertable"));
+        // Nothing more comes later.
+        QTest::qWait(100);
+        QCOMPARE(f.dialogs.boxes.size(), size_t(QString(type) == "TTXXXX" ? 1 : 0));
+    }
+}
+
+// Down in the table combo picks the next table: the page changes at once, the
+// query runs after the key, once; its refusal is shown once, after the key.
+void TestTVelkinTTRS::customTablePickedByKeyQueriesAfterTheKey() {
+    TTRSFixture f(*server_);
+    auto* tables = f.control<QComboBox>("ComboBox1");
+    QApplication::setActiveWindow(f.window.get());
+    tables->setFocus();
+    QTest::keyClick(tables, Qt::Key_Down);
+    QCOMPARE(tables->currentText(), QString("T_SAAMas"));
+    QCOMPARE(f.inner()->currentWidget()->objectName(), QString("ts_custom"));
+    QCOMPARE(f.inner()->tabText(5), QString("T_SAAMas"));
+    QCOMPARE(f.opens, 0);
+    f.settle();
+    QCOMPARE(f.openDepths, std::vector<int>{0});
+    QCOMPARE(f.commandText(), QString("SELECT * FROM T_SAAMas"));
+    QCOMPARE(f.dataSet().RecordCount(), referee_->count("SELECT COUNT(*) FROM T_SAAMas"));
+
+    // "个" exists only in Simplified Chinese: the filter is refused, once, after the key.
+    f.setFilter("TTRSGen_UTR", QString::fromUtf8("个*"));
+    tables->setFocus();
+    QTest::keyClick(tables, Qt::Key_Down);
+    QVERIFY(f.dialogs.boxes.empty());
+    f.settle();
+    QCOMPARE(f.dialogs.boxes.size(), size_t{1});
+    QVERIFY2(f.dialogs.boxes[0].text.contains("950"), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY(f.dialogs.noneInsideAnEvent());
+    QCOMPARE(f.opens, 1);
+    QCOMPARE(f.inner()->tabText(5), QString("T_SAADtl"));
+}
+
+void TestTVelkinTTRS::requestWhileTheBoxIsUpIsTheSameRequest_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("whileUp");
+    QTest::newRow("Refresh, then Refresh") << "click Refresh"
+                                           << "click Refresh";
+    QTest::newRow("Refresh, then Enter in M.Type") << "click Refresh"
+                                                   << "Enter in TTRSGen_cbxMType";
+    QTest::newRow("Enter in M.Type, then Enter again") << "Enter in TTRSGen_cbxMType"
+                                                       << "Enter in TTRSGen_cbxMType";
+    QTest::newRow("Enter in M.Type, then Refresh") << "Enter in TTRSGen_cbxMType"
+                                                   << "click Refresh";
+    QTest::newRow("page change, then Refresh") << "click Master Table"
+                                               << "click Refresh";
+}
+
+// Input handled by the message box's own event loop (a click or Enter that
+// reaches the window while the box is up) asks for the request being reported:
+// one Refresh, one message, also once the event loop has run on.
+void TestTVelkinTTRS::requestWhileTheBoxIsUpIsTheSameRequest() {
+    QFETCH(QString, how);
+    QFETCH(QString, whileUp);
+    TTRSFixture f(*server_);
+    QApplication::setActiveWindow(f.window.get());
+    if (how != "click Master Table")
+        f.showPage("ts_mastertable");
+    f.setFilter("TTRSGen_cbxMType", "TTXXXX");
+    f.dialogs.whileUp = [&] {
+        AskForQuery(f, whileUp);
+    };
+    AskForQuery(f, how);
+    f.settle();
+    QTest::qWait(100);
+    f.settle();
+    QCOMPARE(f.boxTexts(), QStringList{"Unknown message type \"TTXXXX\"."});
+    QVERIFY(f.dialogs.noneInsideAnEvent());
+    // The next Refresh is a request of its own, and reports again, once.
+    f.dialogs.whileUp = nullptr;
+    f.refresh();
+    QCOMPARE(f.boxTexts(), QStringList(2, QString("Unknown message type \"TTXXXX\".")));
 }
 
 void TestTVelkinTTRS::insertedRowShowsTheTableDefaults() {
@@ -557,5 +725,5 @@ void TestTVelkinTTRS::longTextOpensMemoPage() {
     QCOMPARE(f.boxTexts(), QStringList());
 }
 
-QTEST_MAIN(TestTVelkinTTRS)
+VELKIN_WINDOW_TEST_MAIN(TestTVelkinTTRS)
 #include "tst_TVelkinTTRS.moc"
