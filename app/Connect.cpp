@@ -1,8 +1,9 @@
 // Connecting and disconnecting: ConnectDB opens one of the window's connections
 // on the server in the connection boxes; Connect applies the time-out, opens the
 // shared connection, lists the databases and optionally opens the TTRS
-// connection; Disconnect closes what is open and resets the controls, and may
-// run any number of times.
+// connection; Disconnect asks about a pending change, closes the datasets of the
+// connections and the connections, resets the controls, and may run any number
+// of times.
 #include "app/AnsiText.h"
 #include "app/DBSettings.h"
 #include "app/HandlerSupport.h"
@@ -106,12 +107,19 @@ void TVelkin::btnConnectClick() {
 
 void TVelkin::btnDisconnectClick() {
     Guarded([&] {
-        if (tmpADODataSet.Active())
-            tmpADODataSet.Close();
-        if (pubADOConnection.Connected())
-            pubADOConnection.Close();
-        if (adocntn_TTRS.Connected())
-            adocntn_TTRS.Close();
+        // A change not posted yet is asked about first, as on close; a refused post
+        // keeps the connection and the change.
+        if (!SettlePendingChanges())
+            return;
+        // As closing a connection does in the dataset framework: the datasets that
+        // use it close too, and their grids show nothing.
+        for (ado::TADOConnection* connection :
+             {static_cast<ado::TADOConnection*>(&pubADOConnection),
+              static_cast<ado::TADOConnection*>(&adocntn_TTRS)}) {
+            CloseDataSetsOf(dataObjects_, *connection);
+            if (connection->Connected())
+                connection->Close();
+        }
         btnConnect->setEnabled(true);
         btnDisconnect->setEnabled(false);
         lbStatus->setText("Disconnected");

@@ -22,6 +22,13 @@ void ApplyTimeout(const db::TComponent& owner,
     }
 }
 
+void CloseDataSetsOf(const db::TComponent& owner, const ado::TADOConnection& connection) {
+    for (db::TComponent* component : owner.Components())
+        if (auto* dataSet = dynamic_cast<db::TCustomADODataSet*>(component);
+            dataSet && dataSet->Connection() == &connection && dataSet->Active())
+            dataSet->Close();
+}
+
 platform::WideString SQLServerConnectionString(const platform::AnsiString& dataSource,
                                                const platform::AnsiString& database,
                                                const platform::AnsiString& login,

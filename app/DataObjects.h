@@ -28,6 +28,10 @@ void StartDataAccess();
 void ApplyTimeout(const db::TComponent& owner,
                   const std::function<platform::AnsiString()>& timeoutText);
 
+/// Closes every ADO dataset of `owner` that uses `connection` (a pending edit is
+/// dropped, as closing does; ask about it first).
+void CloseDataSetsOf(const db::TComponent& owner, const ado::TADOConnection& connection);
+
 /// The OLE DB connection string of a SQL Server login. Values are written as
 /// they stand unless the connection string rules need them quoted (";", "=",
 /// quotes, blanks at either end), so ordinary values give the plain template.

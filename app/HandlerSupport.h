@@ -1,21 +1,14 @@
 #pragma once
-// Small scope guards and the error text shared by the window's handlers: the
-// hourglass is taken down and a scratch dataset closed however a handler ends.
+// Small scope guards shared by the window's handlers, and the one error text
+// (ui/ErrorText.h): the hourglass is taken down and a scratch dataset closed
+// however a handler ends.
 #include "app/AnsiText.h"
 #include "data/db/DataSet.h"
-#include "data/odbc/Error.h"
 #include "platform/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QString>
 #include <exception>
-
-/// An error's text for the operator; the driver's text as it came, without a
-/// detour through the ANSI code page.
-inline QString ErrorText(const std::exception& error) {
-    if (auto* odbcError = dynamic_cast<const odbc::Error*>(&error))
-        return QString::fromStdU16String(odbcError->wideMessage());
-    return AnsiToQString(error.what());
-}
 
 /// Hourglass while the scope lasts; the arrow again when it ends, however it ends.
 class HourglassScope {

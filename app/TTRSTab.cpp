@@ -309,32 +309,37 @@ void TVelkin::chkbox_ReadOnlyClick() {
     });
 }
 
-void TVelkin::btnRefreshClick() {
+void TVelkin::RunTTRSQuery() {
+    // One request, one query and at most one message: a request that arrives while
+    // the query's wait or message box is up (Enter or a click handled by its nested
+    // loop) is the same request again.
+    if (ttrsQueryRunning_)
+        return;
+    ttrsQueryRunning_ = true;
     Guarded([&] {
         ServerWait wait("Opening the TTRS query");
         OpenTTRSQuery();
     });
+    ttrsQueryRunning_ = false;
+}
+
+void TVelkin::btnRefreshClick() {
+    RunTTRSQuery();
 }
 
 void TVelkin::PageControl_TTRS_TableChange() {
-    Guarded([&] {
-        ServerWait wait("Opening the TTRS query");
-        OpenTTRSQuery();
-    });
+    RunTTRSQuery();
 }
 
 void TVelkin::ComboBox1Change() {
     Guarded([&] {
-        {
-            // Switched by the program, not the operator: the query below runs once.
-            QSignalBlocker quiet(PageControl_TTRS_Table);
-            PageControl_TTRS_Table->setCurrentWidget(ts_custom);
-        }
+        // Switched by the program, not the operator: the query below runs once.
+        QSignalBlocker quiet(PageControl_TTRS_Table);
+        PageControl_TTRS_Table->setCurrentWidget(ts_custom);
         PageControl_TTRS_Table->setTabText(PageControl_TTRS_Table->indexOf(ts_custom),
                                            ComboBox1->currentText());
-        ServerWait wait("Opening the TTRS query");
-        OpenTTRSQuery();
     });
+    RunTTRSQuery();
 }
 
 void TVelkin::TTRSGridCellClick(DataGrid* grid) {

@@ -3,6 +3,8 @@
 #include "app/AnsiText.h"
 #include "app/WidgetLook.h"
 #include "platform/Dialogs.h"
+#include "ui/ErrorText.h"
+#include "ui/GuiThread.h"
 #include "ui/ServerWait.h"
 
 #include <QCheckBox>
@@ -66,10 +68,9 @@ TVelkin::~TVelkin() {
 void TVelkin::Guarded(const std::function<void()>& body) {
     try {
         body();
-    } catch (const std::exception& e) {
-        platform::ShowStandardError(ApplicationTitle, AnsiToQString(e.what()));
     } catch (...) {
-        platform::ShowStandardError(ApplicationTitle, "Unknown error");
+        VELKIN_ASSERT_GUI_THREAD();
+        platform::ShowStandardError(ApplicationTitle, ErrorText(std::current_exception()));
     }
 }
 

@@ -143,14 +143,17 @@ private:
                              const char* label);
     void SetCaption(const QString& caption);
     void CentreOnScreen();
-    /// Asks whether to post the grids' unposted changes before the window closes
-    /// and posts or cancels them; false when a post failed and the window stays.
+    /// Asks whether to post the grids' unposted changes (and values their fields
+    /// refused) before the window closes or disconnects, and posts or cancels them;
+    /// false when a post failed or a refused value was kept, and the window stays.
     bool SettlePendingChanges();
     /// Seams for the data layer: true while the shared / the TTRS connection is open.
     bool isSharedConnected() const { return pubADOConnection.Connected(); }
     bool isTTRSConnected() const { return adocntn_TTRS.Connected(); }
     /// Builds and opens the TTRS query of the shown inner page.
     void OpenTTRSQuery();
+    /// OpenTTRSQuery under a server wait, its error shown once; not again while it runs.
+    void RunTTRSQuery();
     /// Appends the clause of one filter control to `whereClause` (Master Table
     /// page: the combo boxes and the processor EDI do not filter).
     void AddFilterClause(QWidget* control, platform::AnsiString& whereClause, bool masterTablePage);
@@ -187,6 +190,7 @@ private:
     db::TDataSource dsrc_TTRS{&dataObjects_};
 
     bool shownOnce_ = false;
+    bool ttrsQueryRunning_ = false;
     std::vector<QWidget*> ttrsFilterControls_;
 
     QTabWidget* PageControl1 = nullptr;

@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/KeyboardLayout.h"
 #include "ui/Cmn_Modules.h"
+#include "ui/ErrorText.h"
+#include "ui/GuiThread.h"
 #include "ui/QXGridModel.h"
 #include "ui/QXGridPaint.h"
 
@@ -17,21 +19,22 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 constexpr QAbstractItemView::EditTriggers EditingTriggers = QAbstractItemView::DoubleClicked |
                                                             QAbstractItemView::EditKeyPressed |
                                                             QAbstractItemView::AnyKeyPressed;
 
-void ShowErrorBox(const std::exception& error) {
-    platform::ShowStandardError("Velkin(SQL)",
-                                QString::fromStdU16String(platform::AnsiToWide(error.what())));
+void ShowGridError(const std::exception& error) {
+    ShowErrorBox(QStringLiteral("Velkin(SQL)"), error);
 }
 
 } // namespace
 
 TQXDBGrid::TQXDBGrid(QWidget* owner)
-    : QTableView(owner), OnError(ShowErrorBox), FDataLink(std::make_unique<TQXGridLink>(*this)),
+    : QTableView(owner), OnError(ShowGridError), FDataLink(std::make_unique<TQXGridLink>(*this)),
       FTitleFont(QStringLiteral("MS Sans Serif"), 8) {
     QXGrid::InitGridUnit();
     setHorizontalHeader(new TQXGridHeader(Qt::Horizontal, *this));
@@ -154,7 +157,7 @@ void TQXDBGrid::ApplySizes() {
 }
 
 void TQXDBGrid::ApplyColumnWidths(bool changedOnly) {
-    const QFontMetrics data(font());
+    const qreal zero = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
     const QFontMetrics title(FTitleFont);
     FAppliedWidths.resize(FColumns.size(), -1);
     for (int i = 0; i < ColumnCount(); ++i) {
@@ -164,7 +167,9 @@ void TQXDBGrid::ApplyColumnWidths(bool changedOnly) {
         if (changedOnly && applied == field.DisplayWidth())
             continue;
         applied = field.DisplayWidth();
-        int width = field.DisplayWidth() * data.averageCharWidth() + 4;
+        // Display width in digits "0" (their exact advance, so that a long number
+        // fits at any font size), plus the cell's margins of 2 + 2 pixels.
+        int width = static_cast<int>(std::ceil(field.DisplayWidth() * zero)) + 4;
         if (FOptions & dgTitles) {
             const QString label =
                 QString::fromStdU16String(QXGrid::AnsiCellText(field.DisplayLabel()));
@@ -186,6 +191,7 @@ void TQXDBGrid::RebuildColumns() {
 }
 
 void TQXDBGrid::LinkActiveChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     RebuildColumns();
     // The shape may be unchanged while the fields are new ones: reset regardless,
     // which also drops an open editor.
@@ -198,6 +204,7 @@ void TQXDBGrid::LinkActiveChanged() {
 }
 
 void TQXDBGrid::LinkDataChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     // A field's display width set after the dataset opened arrives with no layout
     // event of its own; the next data change or scroll applies it.
     ApplyColumnWidths(!FModel->Refresh());
@@ -207,6 +214,7 @@ void TQXDBGrid::LinkDataChanged() {
 }
 
 void TQXDBGrid::LinkScrolled() {
+    VELKIN_ASSERT_GUI_THREAD();
     ApplyColumnWidths(true);
     SyncCurrentRow();
     viewport()->update();
@@ -237,24 +245,39 @@ void TQXDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     FMovingRow = false;
     verticalHeader()->viewport()->update();
     db::TDataSet* ds = LinkedDataSet();
-    if (FSyncing || !ds || !current.isValid() || current.row() == ds->CurrentIndex())
+    if (FSyncing || !ds || !current.isValid())
         return;
+    if (HasRefusedEdit()) {
+        // The cell keeps its editor until the value is mended or given up.
+        if (current != FRefusedCell) {
+            FSyncing = true;
+            selectionModel()->setCurrentIndex(FRefusedCell, QItemSelectionModel::ClearAndSelect);
+            FSyncing = false;
+        }
+        Later([this] { FocusRefusedEditor(); });
+        return;
+    }
+    if (current.row() == ds->CurrentIndex())
+        return;
+    if (DataSetEditing()) {
+        // Leaving the record posts it, which waits for the server: the view stays on
+        // the record until the queued move has posted.
+        const int row = current.row();
+        const int column = current.column();
+        ShowDataSetRow(column);
+        Later([this, row, column] { MoveToRow(row, column); });
+        return;
+    }
     try {
         FMovingRow = true;
-        // Leaving a record posts its pending change; a refused post keeps the row.
         ds->MoveBy(current.row() - ds->CurrentIndex());
         FMovingRow = false;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         FMovingRow = false;
-        ReportError(error);
+        ReportError(std::current_exception());
     }
-    if (ds->CurrentIndex() != current.row() && ds->CurrentIndex() >= 0 &&
-        ds->CurrentIndex() < FModel->rowCount()) {
-        FSyncing = true;
-        selectionModel()->setCurrentIndex(FModel->index(ds->CurrentIndex(), current.column()),
-                                          QItemSelectionModel::ClearAndSelect);
-        FSyncing = false;
-    }
+    if (ds->CurrentIndex() != current.row())
+        ShowDataSetRow(current.column());
 }
 
 // ---------------------------------------------------------------- editing
@@ -276,7 +299,8 @@ bool TQXDBGrid::WriteCell(int row, int column, const QString& text) {
     if (!ds || !field || !Editable(column))
         return false;
     try {
-        if (row != ds->CurrentIndex())
+        // Moving off a record with a change would post it, inside the commit.
+        if (row != ds->CurrentIndex() && !DataSetEditing())
             ds->MoveBy(row - ds->CurrentIndex());
         if (row != ds->CurrentIndex())
             return false;
@@ -291,23 +315,30 @@ bool TQXDBGrid::WriteCell(int row, int column, const QString& text) {
         else
             field->SetAsString(QXGrid::CellTextToBytes(wide));
         return true;
-    } catch (const std::exception& error) {
-        ReportError(error);
+    } catch (const std::exception&) {
+        // The commit that called this is still running: the editor stays, the
+        // report waits until the view is done with it.
+        FWriteRefused = true;
+        ReportError(std::current_exception());
         return false;
     }
 }
 
 bool TQXDBGrid::PostEdit() {
-    db::TDataSet* ds = LinkedDataSet();
-    if (FMovingRow || !ds || (ds->State() != db::dsEdit && ds->State() != db::dsInsert))
+    if (FMovingRow || !DataSetEditing())
         return true;
-    try {
-        ds->Post();
-        return true;
-    } catch (const std::exception& error) {
-        ReportError(error);
-        return false;
-    }
+    // A post waits for the server: never inside the commit or the key that asked for it.
+    Later([this] {
+        db::TDataSet* ds = LinkedDataSet();
+        if (!DataSetEditing() || HasRefusedEdit())
+            return;
+        try {
+            ds->Post();
+        } catch (const std::exception&) {
+            ReportError(std::current_exception());
+        }
+    });
+    return true;
 }
 
 void TQXDBGrid::CancelEdit() {
@@ -316,8 +347,8 @@ void TQXDBGrid::CancelEdit() {
         return;
     try {
         ds->Cancel();
-    } catch (const std::exception& error) {
-        ReportError(error);
+    } catch (const std::exception&) {
+        ReportError(std::current_exception());
     }
 }
 
@@ -328,18 +359,13 @@ bool TQXDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     if (asked && (editTriggers() & trigger) && index.isValid() && field &&
         (field->ReadOnly() || field->FieldKind() != db::fkData) && CanChangeRows()) {
         // An operator refused an edit is told why, not left guessing.
-        ReportError(db::EDatabaseError(
+        ReportError(std::make_exception_ptr(db::EDatabaseError(
             "Field '" + field->DisplayLabel() +
             "' cannot be modified: the server computes it, or the table column it shows is "
-            "not known"));
+            "not known")));
         return false;
     }
     return QTableView::edit(index, trigger, event);
-}
-
-void TQXDBGrid::ReportError(const std::exception& error) {
-    if (OnError)
-        OnError(error);
 }
 
 bool TQXDBGrid::CanChangeRows() const {
@@ -356,8 +382,8 @@ void TQXDBGrid::InsertRow(bool append) {
             ds->Append();
         else
             ds->Insert();
-    } catch (const std::exception& error) {
-        ReportError(error);
+    } catch (const std::exception&) {
+        ReportError(std::current_exception());
     }
 }
 
@@ -381,28 +407,29 @@ void TQXDBGrid::DeleteCurrentRow() {
         return;
     try {
         ds->Delete();
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // The row stays, and the grid on it.
-        ReportError(error);
+        ReportError(std::current_exception());
     }
 }
 
 void TQXDBGrid::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (state() != EditingState) {
+        // Each of these may post, ask or wait for the server: once the key is handled.
         if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
-            InsertRow(false);
+            Later([this] { InsertRow(false); });
             event->accept();
             return;
         }
         if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
-            DeleteCurrentRow();
+            Later([this] { DeleteCurrentRow(); });
             event->accept();
             return;
         }
         if (event->key() == Qt::Key_Down && modifiers == Qt::NoModifier && LinkedDataSet() &&
             LinkedDataSet()->CurrentIndex() == LinkedDataSet()->ViewRecordCount() - 1) {
-            AppendBelowLastRow();
+            Later([this] { AppendBelowLastRow(); });
             event->accept();
             return;
         }
@@ -435,9 +462,14 @@ void TQXDBGrid::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && LinkedDataSet()) {
-        emit CellClick(index.column());
-        if (OnCellClick)
-            OnCellClick(index.column());
+        // The handlers may show a page or a box: after the click, and after the
+        // row change it made.
+        const int column = index.column();
+        Later([this, column] {
+            emit CellClick(column);
+            if (OnCellClick)
+                OnCellClick(column);
+        });
     }
 }
 

@@ -8,6 +8,8 @@
 // 2 pixels in and 2 down, clipped to the cell, byte text read in GridCodePage
 // and wide text as it stands. Painting reads only the rows in view, through
 // the dataset's active-record pointer, and never moves the current record.
+// A column is as wide as its field's display width in digits "0" of the grid's
+// font plus the cell's margins (or its title, when that is wider).
 //
 // The view's current row is always the dataset's current record: moving the
 // one moves the other. Edits go into the dataset's fields at once and are
@@ -17,15 +19,34 @@
 // a read-only grid, or one over a read-only dataset, does none of these. Errors
 // go to OnError (by default the standard error box) and lose nothing: a
 // refused post leaves the change pending.
+//
+// The rule of the event handlers: nothing that may open a modal box, run a
+// nested event loop or wait for the server (a post, a delete, a row change
+// that posts, a question, an error report) runs inside Qt's own event
+// handling: not in the view's commit (setModelData), an editor or delegate
+// event, a focus change, currentChanged, a key or mouse handler. Such work is
+// queued (Later) and runs, in the order it was asked for, once the event is
+// over; a view whose row changed while the dataset was editing goes back to
+// the dataset's row until the queued move has posted. A value the field
+// refuses is reported that way too, once per attempt; its editor stays open on
+// the cell with the text as typed, nothing is posted, and the grid does not
+// leave the cell until the value is mended or Esc gives it up.
+//
+// Only the GUI thread touches a grid; the data link's calls are checked for it
+// in debug and sanitizer builds.
 #include "data/db/DataSource.h"
 #include "ui/QXGridUnit.h"
 
 #include <QFont>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -107,8 +128,16 @@ public:
     std::function<void(int column)> OnCellClick;
     std::function<void(const QRect&, db::TField*, TGridDrawState)> OnDrawDataCell;
     std::function<void(const QRect&, int, const TColumn&, TGridDrawState)> OnDrawColumnCell;
-    /// Where errors of edits and posts go; by default the standard error box.
+    /// Where errors of edits and posts go, always once the event that met them is
+    /// over; by default the standard error box.
     std::function<void(const std::exception&)> OnError;
+
+    /// True while work queued by the event handlers waits to run or runs.
+    bool Busy() const { return !FLater.empty() || FRunningLater; }
+    /// True while an editor holds a value its field refused.
+    bool HasRefusedEdit() const;
+    /// Gives up the refused value as Esc does: the editor closes, the record's change is cancelled.
+    void DiscardRefusedEdit();
 
 signals:
     void CellClick(int column);
@@ -128,6 +157,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TQXGridModel;
@@ -177,8 +208,23 @@ private:
     void DeleteCurrentRow();
     void ApplyEditTriggers();
     void ApplySizes();
-    void ReportError(const std::exception& error);
     db::TDataSet* LinkedDataSet() const;
+
+    // ---- work kept out of Qt's event handling (QXGridDeferred.cpp)
+    /// Runs `action` once the event being handled is over, after those queued before.
+    void Later(std::function<void()> action);
+    void RunLaterActions();
+    /// Hands the error in flight to OnError once the event is over; the same text
+    /// already waiting to be reported is not queued again.
+    void ReportError(std::exception_ptr error);
+    /// The dataset holds a change not posted yet (edit or insert state).
+    bool DataSetEditing() const;
+    /// Moves the dataset to `row` (posting its change), then the view to (row, column).
+    void MoveToRow(int row, int column);
+    /// Puts the view back on the dataset's current record, in `column`.
+    void ShowDataSetRow(int column);
+    /// Gives the focus back to the editor holding a refused value.
+    void FocusRefusedEditor();
 
     std::unique_ptr<TQXGridLink> FDataLink;
     TQXGridModel* FModel = nullptr;
@@ -193,4 +239,13 @@ private:
     bool FDefaultDrawing = true;
     bool FSyncing = false;   ///< the view's current row is being set from the dataset
     bool FMovingRow = false; ///< the dataset is being moved to the view's current row
+
+    std::deque<std::function<void()>> FLater; ///< queued work, oldest first
+    bool FLaterPosted = false;                ///< a run of FLater is queued
+    bool FRunningLater = false;               ///< FLater is being worked off
+    std::vector<std::string> FReportsQueued;  ///< texts of the reports not yet shown
+    int FReportRound = 0;                     ///< reports queued before a discard are dropped
+    bool FWriteRefused = false;               ///< the cell write of this commit failed
+    QPointer<QWidget> FRefusedEditor;         ///< the editor holding a refused value
+    QPersistentModelIndex FRefusedCell;       ///< and its cell
 };

@@ -1,6 +1,7 @@
 #include "ui/QXGridModel.h"
 
 #include "data/db/DataSet.h"
+#include "ui/GuiThread.h"
 #include "ui/QXGrid.h"
 
 #include <QHeaderView>
@@ -8,28 +9,34 @@
 // ---------------------------------------------------------------- TQXGridLink
 
 void TQXGridLink::ActiveChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkActiveChanged();
 }
 
 void TQXGridLink::DataSetChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkDataChanged();
 }
 
 void TQXGridLink::DataSetScrolled(int distance) {
+    VELKIN_ASSERT_GUI_THREAD();
     (void)distance;
     FGrid.LinkScrolled();
 }
 
 void TQXGridLink::LayoutChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.LinkActiveChanged();
 }
 
 void TQXGridLink::RecordChanged(db::TField* field) {
+    VELKIN_ASSERT_GUI_THREAD();
     (void)field;
     FGrid.viewport()->update();
 }
 
 void TQXGridLink::EditingChanged() {
+    VELKIN_ASSERT_GUI_THREAD();
     FGrid.verticalHeader()->viewport()->update();
 }
 

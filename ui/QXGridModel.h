@@ -53,7 +53,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     /// Column titles: each field's display label, as the title row shows it.
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    /// Posts the record being edited; false when the post was refused.
+    /// Posts the record being edited once the view is done (the grid queues it).
     bool submit() override;
     /// Cancels the record being edited.
     void revert() override;

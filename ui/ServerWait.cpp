@@ -2,6 +2,7 @@
 
 #include "data/ado/ServerWork.h"
 #include "platform/Dialogs.h"
+#include "ui/GuiThread.h"
 #include "ui/ProgressBox.h"
 
 #include <QElapsedTimer>
@@ -41,12 +42,15 @@ public:
     }
 
     void prepare(ado::ServerWork& work) override {
+        VELKIN_ASSERT_GUI_THREAD();
         // A request cancelled in an earlier stretch sends nothing more.
         if (!waiting && scope && scope->cancelled_)
             work.cancel();
     }
 
     void wait(ado::ServerWork& work) override {
+        // Installed for the window's thread: the work was handed over from it.
+        VELKIN_ASSERT_GUI_THREAD();
         if (waiting) {
             // A timer's handler that reached the server while other work is waited
             // for: no second loop, it simply waits.
@@ -67,6 +71,8 @@ public:
             return named->rowsBefore_ + work.scope().rowsRead();
         };
         run(work, *named);
+        // Back from the worker: what follows touches widgets again.
+        VELKIN_ASSERT_GUI_THREAD();
         rowsRead = nullptr;
         waiting = false;
         named->rowsBefore_ += work.scope().rowsRead();
@@ -118,6 +124,7 @@ private:
 };
 
 ServerWait::ServerWait(const QString& work) : work_(work), startedMs_(nowMs()) {
+    VELKIN_ASSERT_GUI_THREAD();
     GuiServerWaiter& waiter = GuiServerWaiter::instance();
     outer_ = waiter.scope;
     // A scope inside another adds nothing: the outer one names and times the work.

@@ -7,12 +7,16 @@
 #include "app/tools/DemoSettingsWriter.h"
 #include "data/db/Component.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -81,3 +85,29 @@ inline void RunConsole(QWidget& window, const char* button, const QString& text)
     Control<QPlainTextEdit>(window, "SQLCommandMemo")->setPlainText(text);
     Control<QPushButton>(window, button)->click();
 }
+
+/// Answers every modal message box with OK (or its default button), as the
+/// operator would with the real boxes in force, and keeps each box's text.
+class ModalBoxAnswerer {
+public:
+    ModalBoxAnswerer() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->reject();
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};

@@ -4,10 +4,15 @@
 // fails.
 #include "WindowTestSupport.h"
 #include "app/DataObjects.h"
+#include "app/GridFactory.h"
 #include "app/Unit1.h"
+#include "data/odbc/Error.h"
+#include "platform/CodePageConv.h"
 #include "platform/Dialogs.h"
+#include "platform/tests/EnvironmentGuard.h"
 #include "standin/launcher/StandinProcess.h"
 #include "ui/Cmn_Modules.h"
+#include "ui/ErrorText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -95,6 +100,10 @@ private slots:
     void ttrsConnection_data();
     void ttrsConnection();
     void disconnectClosesBothConnections();
+    void disconnectClosesTheDataSets_data();
+    void disconnectClosesTheDataSets();
+    void errorTextKeepsEveryCharacter_data();
+    void errorTextKeepsEveryCharacter();
     void firstTabAfterLostConnection_data();
     void firstTabAfterLostConnection();
 
@@ -339,6 +348,97 @@ void TestTVelkinConnect::disconnectClosesBothConnections() {
     QCOMPARE(f.control<QLabel>("lbStatus")->text(), QString("Disconnected"));
     QVERIFY(!f.tabShown("TTRS"));
     QCOMPARE(f.dialogs.boxes.size(), size_t(0));
+}
+
+void TestTVelkinConnect::disconnectClosesTheDataSets_data() {
+    QTest::addColumn<QString>("dataSet");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("browse table") << "browTntADOTableLX"
+                                  << "browDBGrid";
+    QTest::newRow("TTRS query") << "adods_TTRS"
+                                << "DBGrid1";
+    QTest::newRow("console result") << "ResultADODataSet"
+                                    << "SQLResultDBGrid";
+}
+
+// As closing a connection does in the dataset framework: what used it closes, and
+// its grid shows nothing (no titles, one empty cell), however often it is done.
+void TestTVelkinConnect::disconnectClosesTheDataSets() {
+    QFETCH(QString, dataSet);
+    QFETCH(QString, grid);
+    ConnectFixture f(server_->host(), server_->port());
+    f.control<QCheckBox>("chkbox_TTRS")->setChecked(true);
+    auto* shown = f.control<DataGrid>(grid);
+    auto& data = f.dataObject<db::TDataSet>(qPrintable(dataSet));
+    for (int round = 0; round < 2; ++round) {
+        f.pressConnect();
+        QVERIFY(f.ttrsConnected());
+        ClickItem(*f.window, "DatabaseList", "VELKIN_DEMO");
+        ClickItem(*f.window, "TableList", "Customers");
+        RunConsole(*f.window, "btnSearch", "SELECT CustomerID, Name FROM Customers");
+        f.tabs()->setCurrentWidget(f.control<QWidget>("TTRS"));
+        f.control<QPushButton>("btnRefresh")->click();
+        QVERIFY(data.Active());
+        QVERIFY(shown->ColumnCount() > 0);
+        QVERIFY(shown->model()->rowCount() > 1);
+
+        f.control<QPushButton>("btnDisconnect")->click();
+        QVERIFY(!f.sharedConnected());
+        QVERIFY(!data.Active());
+        QCOMPARE(shown->ColumnCount(), 0);
+        QCOMPARE(shown->model()->rowCount(), 1);
+        QCOMPARE(shown->model()->columnCount(), 1);
+        QCOMPARE(shown->model()->data(shown->model()->index(0, 0), Qt::DisplayRole), QVariant());
+        QCOMPARE(f.dialogs.boxes.size(), size_t(0));
+    }
+}
+
+void TestTVelkinConnect::errorTextKeepsEveryCharacter_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("driver error holding Chinese")
+        << "driver" << QString::fromUtf8("[FreeTDS][SQL Server]Invalid object name '客戶資料'.");
+    QTest::newRow("driver error in the code page")
+        << "driver" << QString::fromUtf8("[FreeTDS][SQL Server]Login failed for user 'José'.");
+    QTest::newRow("dataset error") << "dataset"
+                                   << "browTntADOTableLX: Cannot perform this operation on a "
+                                      "closed dataset";
+    QTest::newRow("other error in the code page") << "other" << QString::fromUtf8("Café closed");
+}
+
+// On a Western system (ANSI code page 1252), whichever path an error takes to the
+// standard error box, the box shows every character of its message.
+void TestTVelkinConnect::errorTextKeepsEveryCharacter() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    platform::testing::EnvironmentGuard environment;
+    environment.set("VELKIN_SYSTEM_LOCALE", "en_US");
+    QCOMPARE(platform::GetACP(), platform::CodePage(1252));
+    auto raise = [&] {
+        if (kind == "driver")
+            throw odbc::Error("42S02", message.toStdU16String());
+        if (kind == "dataset")
+            throw db::EDatabaseError(platform::WideToAnsi(message.toStdU16String()));
+        throw std::runtime_error(platform::WideToAnsi(message.toStdU16String()));
+    };
+    const QString shown = platform::StandardErrorText(message);
+
+    ConnectFixture f(server_->host(), server_->port());
+    // A handler's error.
+    f.window->Guarded(raise);
+    // A grid's error, by its default report.
+    try {
+        raise();
+    } catch (const std::exception& error) {
+        f.control<DataGrid>("browDBGrid")->OnError(error);
+        QCOMPARE(ErrorText(error), message);
+    }
+    QCOMPARE(f.dialogs.boxes.size(), size_t(2));
+    for (const auto& box : f.dialogs.boxes) {
+        QCOMPARE(box.kind, BoxKind::Error);
+        QCOMPARE(box.title, QString("Velkin(SQL)"));
+        QCOMPARE(box.text, shown);
+    }
 }
 
 void TestTVelkinConnect::firstTabAfterLostConnection_data() {

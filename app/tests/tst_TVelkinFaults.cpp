@@ -243,6 +243,7 @@ void TestTVelkinFaults::cutWhileRowIsPosted() {
     auto* grid = f.control<DataGrid>("browDBGrid");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_VERIFY(!grid->Busy()); // the post runs once the key is handled
     QVERIFY(proxy_->fired());
     QCOMPARE(f.dialogs.boxes.size(), size_t(1));
     QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Error);
@@ -255,11 +256,12 @@ void TestTVelkinFaults::cutWhileRowIsPosted() {
     QVERIFY(held == before || held == ado::Variant(platform::AnsiString("Cut in transit")) ||
             held == ado::Variant(platform::WideString(u"Cut in transit")));
 
+    // Given up by the operator (Disconnect would ask about it), the window reconnects.
+    browse.Cancel();
+    QVERIFY(browse.State() == db::dsBrowse);
     f.dialogs.boxes.clear();
     QVERIFY(f.reconnects());
     QVERIFY(f.dialogs.boxes.empty());
-    browse.Cancel();
-    QVERIFY(browse.State() == db::dsBrowse);
 }
 
 void TestTVelkinFaults::cutWhileConsoleRuns_data() {

@@ -11,6 +11,8 @@
 #include "standin/launcher/StandinProcess.h"
 #include "ui/Cmn_Modules.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,8 @@ public:
         auto* grid = Control<DataGrid>(*window, "browDBGrid");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Return);
+        // The post runs once the key is handled.
+        QTRY_VERIFY(!grid->Busy());
     }
     void edit(const char* field, const char* value) {
         if (browse().State() != db::dsEdit)
@@ -103,6 +107,10 @@ private slots:
     void closeAsksAboutAPendingChange_data();
     void closeAsksAboutAPendingChange();
     void closeWithoutAPendingChangeAsksNothing();
+    void disconnectAsksAboutAPendingChange_data();
+    void disconnectAsksAboutAPendingChange();
+    void refusedCellValueIsAPendingChange_data();
+    void refusedCellValueIsAPendingChange();
 
 private:
     std::unique_ptr<standin::StandinProcess> server_;
@@ -184,6 +192,88 @@ void TestTVelkinPendingChanges::closeWithoutAPendingChangeAsksNothing() {
     f.browse().Edit(); // editing without a change is nothing to lose
     QVERIFY(f.window->close());
     QVERIFY(f.dialogs.boxes.empty());
+}
+
+void TestTVelkinPendingChanges::disconnectAsksAboutAPendingChange_data() {
+    closeAsksAboutAPendingChange_data();
+}
+
+// Disconnect closes the table; a change not posted yet is asked about first, as on
+// close, and a refused post keeps the connection and the change.
+void TestTVelkinPendingChanges::disconnectAsksAboutAPendingChange() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, postFails);
+    QFETCH(bool, closes);
+    QFETCH(bool, stored);
+    CustomersFixture f(*server_);
+    const QString before = f.storedCity();
+    const QString typed = QString("Left %1").arg(QTest::currentDataTag());
+    f.edit("City", qPrintable(typed));
+    if (postFails)
+        f.edit("Name", nullptr);
+
+    f.dialogs.answers = {answer};
+    Control<QPushButton>(*f.window, "btnDisconnect")->click();
+    QCOMPARE(f.dialogs.boxes.size(), size_t(postFails ? 2 : 1));
+    QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Question);
+    QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+    QCOMPARE(f.browse().Active(), !closes);
+    QCOMPARE(Control<QLabel>(*f.window, "lbStatus")->text(),
+             QString(closes ? "Disconnected" : "Connected"));
+    QCOMPARE(f.storedCity(), stored ? typed : before);
+    if (postFails) {
+        QVERIFY(f.browse().State() == db::dsEdit);
+        QCOMPARE(f.editedCity(), typed);
+        f.browse().Cancel();
+    }
+}
+
+void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Yes: the value cannot be posted, the window stays") << Answer::Yes << false;
+    QTest::newRow("No: the value is given up, the window closes") << Answer::No << true;
+}
+
+// A value its field refused stays in the cell's editor; closing the window asks
+// about it like any other change instead of dropping it without a word.
+void TestTVelkinPendingChanges::refusedCellValueIsAPendingChange() {
+    QFETCH(Answer, answer);
+    QFETCH(bool, closes);
+    CustomersFixture f(*server_);
+    auto* grid = Control<DataGrid>(*f.window, "browDBGrid");
+    grid->SetSelectedField(f.browse().FieldByName("Balance"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+        if (!e->isHidden())
+            editor = e;
+    QVERIFY(editor);
+    editor->setText("abc");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_VERIFY(!grid->Busy());
+    QCOMPARE(f.dialogs.boxes.size(), size_t(1));
+    QCOMPARE(f.dialogs.boxes[0].kind, BoxKind::Error);
+    QVERIFY2(f.dialogs.boxes[0].text.contains("abc"), qPrintable(f.dialogs.boxes[0].text));
+    QVERIFY(grid->HasRefusedEdit());
+
+    f.dialogs.boxes.clear();
+    f.dialogs.answers = {answer};
+    QCOMPARE(f.window->close(), closes);
+    QTRY_VERIFY(!grid->Busy());
+    QVERIFY(!f.dialogs.boxes.empty());
+    QCOMPARE(f.dialogs.boxes[0].text, kQuestion);
+    // Kept, the value may be refused once more as the editor hands it over.
+    QCOMPARE(f.dialogs.boxes.size(), size_t(closes ? 1 : f.dialogs.boxes.size()));
+    for (size_t i = 1; i < f.dialogs.boxes.size(); ++i)
+        QVERIFY(f.dialogs.boxes[i].text.contains("abc"));
+    QCOMPARE(grid->HasRefusedEdit(), !closes);
+    QCOMPARE(f.window->isVisible(), !closes);
+    if (!closes)
+        QCOMPARE(editor->text(), QString("abc"));
+    else
+        QVERIFY(!f.browse().Active()); // closed with the window's disconnect, nothing left
 }
 
 QTEST_MAIN(TestTVelkinPendingChanges)

@@ -144,6 +144,8 @@ private slots:
     void unknownMessageTypeIsRefused_data();
     void unknownMessageTypeIsRefused();
     void enterInMessageTypeRefreshesWithoutAddingItems();
+    void unknownMessageTypeShownOnceInTheRealBox_data();
+    void unknownMessageTypeShownOnceInTheRealBox();
     void textTheCodePageCannotCarryIsRefused();
     void refusedQueryKeepsTextAndTabStaysUsable();
     void whichActionsRunAQuery();
@@ -334,6 +336,45 @@ void TestTVelkinTTRS::enterInMessageTypeRefreshesWithoutAddingItems() {
     QCOMPARE(f.boxTexts(), QStringList());
     QCOMPARE(f.panel(), QString("T_ERRMAS"));
     QVERIFY(f.dataSet().Active());
+}
+
+void TestTVelkinTTRS::unknownMessageTypeShownOnceInTheRealBox_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("Refresh clicked") << false;
+    QTest::newRow("Enter in M.Type") << true;
+}
+
+// With the real box, which takes the focus while it is shown: one Refresh, one box.
+void TestTVelkinTTRS::unknownMessageTypeShownOnceInTheRealBox() {
+    QFETCH(bool, byEnter);
+    TTRSFixture f(*server_);
+    f.setFilter("TTRSGen_cbxMType", "TT0EN1");
+    f.showPage("ts_mastertable");
+    QVERIFY(f.dataSet().Active());
+    auto* grid = f.control<DataGrid>("DBGrid5");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 1)).center());
+    platform::setDialogs(nullptr);
+    ModalBoxAnswerer answerer;
+    QApplication::setActiveWindow(f.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    auto* types = f.control<QComboBox>("TTRSGen_cbxMType");
+    QTest::mouseClick(types, Qt::LeftButton);
+    types->setFocus();
+    types->lineEdit()->selectAll();
+    for (QChar c : QString("TTXXXX"))
+        QTest::keyClick(f.window->windowHandle(), c.toLatin1());
+    QCOMPARE(types->currentText(), QString("TTXXXX"));
+    for (int round = 0; round < 3; ++round) {
+        answerer.texts.clear();
+        if (byEnter)
+            // Through the window, as the window system delivers the key.
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        else
+            QTest::mouseClick(f.control<QPushButton>("btnRefresh"), Qt::LeftButton);
+        QTest::qWait(400);
+        QCOMPARE(answerer.texts, QStringList{"Unknown message type \"TTXXXX\"."});
+    }
 }
 
 void TestTVelkinTTRS::textTheCodePageCannotCarryIsRefused() {

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using db::Variant;
 using gridtest::GridDataSet;
 using platform::AnsiString;
@@ -50,6 +52,14 @@ struct Fixture {
         window.resize(500, 300);
     }
 
+    /// Lets the grid finish what its handlers queued (posts, reports, cell clicks).
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            if (!grid->Busy())
+                return;
+        }
+    }
     QPoint CellCentre(int row, int column) const {
         return grid->visualRect(grid->model()->index(row, column)).center();
     }
@@ -68,7 +78,7 @@ struct Fixture {
         QVERIFY(editor);
         editor->setText(text);
         QTest::keyClick(editor, key);
-        QCoreApplication::processEvents();
+        Settle();
     }
 };
 
@@ -104,6 +114,8 @@ private slots:
     void shapeFollowsDataSet();
     void appendedRecordIsPosted();
     void columnWidthsFollowDisplayWidth();
+    void valuesOfDisplayWidthShowWhole_data();
+    void valuesOfDisplayWidthShowWhole();
     void cellClickAndSelectedField();
     void editPostsThroughDataSet_data();
     void editPostsThroughDataSet();
@@ -209,19 +221,58 @@ void tst_QXGridBehaviour::appendedRecordIsPosted() {
 void tst_QXGridBehaviour::columnWidthsFollowDisplayWidth() {
     Fixture f;
     QHeaderView* titles = f.grid->horizontalHeader();
-    const int average = QFontMetrics(f.grid->font()).averageCharWidth();
-    QCOMPARE(titles->sectionSize(1), 30 * average + 4); // Name: its size in characters
+    const qreal zero = QFontMetricsF(f.grid->font()).horizontalAdvance(QLatin1Char('0'));
+    auto width = [zero](int characters) {
+        return int(std::ceil(characters * zero)) + 4;
+    };
+    QCOMPARE(titles->sectionSize(1), width(30)); // Name: its size in characters
     // Set after opening, as the window does for its reference columns.
     f.ds.FieldByName("Name")->SetDisplayWidth(18);
     titles->resizeSection(0, 77); // dragged by the operator
     f.ds.Next();
-    QCOMPARE(titles->sectionSize(1), 18 * average + 4);
+    QCOMPARE(titles->sectionSize(1), width(18));
     QCOMPARE(titles->sectionSize(0), 77);
     // A title wider than the field's width widens its column.
     f.ds.FieldByName("ID")->SetDisplayLabel(std::string(40, 'W'));
     f.ds.FieldByName("ID")->SetDisplayWidth(2);
     f.ds.Next();
-    QVERIFY(titles->sectionSize(0) > 40 * average);
+    QVERIFY(titles->sectionSize(0) > 40 * zero);
+}
+
+void tst_QXGridBehaviour::valuesOfDisplayWidthShowWhole_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("displayWidth");
+    QTest::addColumn<QString>("value");
+    for (int pointSize : {8, 9, 12}) {
+        QTest::addRow("reference number, %dpt", pointSize)
+            << pointSize << 18 << "UTR000000202300001";
+        QTest::addRow("18 digits, %dpt", pointSize) << pointSize << 18 << "987654321098765432";
+        QTest::addRow("message type, %dpt", pointSize) << pointSize << 9 << "TT0EN1";
+    }
+}
+
+// A value as long as its field's display width shows whole in its cell: the text
+// starts 2 pixels in and must end before the cell's grid line.
+void tst_QXGridBehaviour::valuesOfDisplayWidthShowWhole() {
+    QFETCH(int, pointSize);
+    QFETCH(int, displayWidth);
+    QFETCH(QString, value);
+    GridDataSet ds({{"Ref", db::ftString, 40}}, {{Variant(value.toStdString())}});
+    ds.Open();
+    ds.FieldByName("Ref")->SetDisplayWidth(displayWidth);
+    db::TDataSource source;
+    source.SetDataSet(&ds);
+    TQXDBGrid grid;
+    QFont font = grid.font();
+    font.setPointSize(pointSize);
+    grid.setFont(font);
+    grid.SetDataSource(&source);
+    const int column = grid.horizontalHeader()->sectionSize(0);
+    const int text = QFontMetrics(font).horizontalAdvance(value);
+    QVERIFY2(2 + text <= column - 1,
+             qPrintable(QString("text %1 px in a %2 px column").arg(text).arg(column)));
+    const qreal zero = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    QCOMPARE(column, int(std::ceil(displayWidth * zero)) + 4);
 }
 
 void tst_QXGridBehaviour::cellClickAndSelectedField() {
@@ -234,6 +285,7 @@ void tst_QXGridBehaviour::cellClickAndSelectedField() {
         hooked.push_back(column);
     };
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.CellCentre(2, 2));
+    f.Settle();
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.at(0).at(0).toInt(), 2);
     QCOMPARE(hooked, std::vector<int>{2});
@@ -244,6 +296,7 @@ void tst_QXGridBehaviour::cellClickAndSelectedField() {
     QCOMPARE(f.grid->SelectedIndex(), 0);
     // A press on a title is no cell click.
     QTest::mouseClick(f.grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    f.Settle();
     QCOMPARE(clicks.count(), 1);
 }
 
@@ -285,6 +338,7 @@ void tst_QXGridBehaviour::refusedPostKeepsChange() {
     QVERIFY(f.ds.Rows().at(0).at(1) == Variant("Ada"));
     // Leaving the row posts again; this time it goes through.
     f.grid->setCurrentIndex(f.grid->model()->index(2, 1));
+    f.Settle();
     QCOMPARE(f.ds.State(), db::dsBrowse);
     QVERIFY(f.ds.Rows().at(0).at(1) == Variant("Zed"));
     QCOMPARE(f.ds.CurrentIndex(), 2);
@@ -293,6 +347,7 @@ void tst_QXGridBehaviour::refusedPostKeepsChange() {
     f.ds.FailNextPost = "Row is locked";
     f.EditCell(2, 1, "Eve", Qt::Key_Tab);
     f.grid->setCurrentIndex(f.grid->model()->index(0, 1));
+    f.Settle();
     QCOMPARE(f.errors.size(), size_t(2));
     QCOMPARE(f.ds.CurrentIndex(), 2);
     QCOMPARE(f.grid->currentIndex().row(), 2);
@@ -324,7 +379,7 @@ void tst_QXGridBehaviour::editorStopsAtStringFieldSize() {
     QTest::keyClicks(editor, QString(40, 'x'));
     QCOMPARE(editor->text(), QString(maxLength, 'x'));
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    f.Settle();
     QVERIFY(f.errors.empty());
     QCOMPARE(f.grid->model()->data(f.grid->model()->index(1, column)).toString(),
              QString(maxLength, 'x'));

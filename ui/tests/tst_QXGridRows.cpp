@@ -36,7 +36,23 @@ struct Fixture {
         };
         grid.resize(400, 200);
     }
-    void GoTo(int row) { grid.setCurrentIndex(grid.model()->index(row, 1)); }
+    /// Lets the grid finish what its handlers queued (posts, questions, reports).
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            if (!grid.Busy())
+                return;
+        }
+    }
+    void GoTo(int row) {
+        grid.setCurrentIndex(grid.model()->index(row, 1));
+        Settle();
+    }
+    /// A key pressed on the grid, and what it queued done.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&grid, key, modifiers);
+        Settle();
+    }
     /// Types `text` into the current row's Name cell and closes the editor with `key`.
     void Type(const QString& text, Qt::Key key = Qt::Key_Tab) {
         grid.setCurrentIndex(grid.model()->index(grid.currentIndex().row(), 1));
@@ -46,7 +62,7 @@ struct Fixture {
                 e->setText(text);
                 QTest::keyClick(e, key);
             }
-        QCoreApplication::processEvents();
+        Settle();
     }
     QString Names() {
         QStringList names;
@@ -66,7 +82,7 @@ private slots:
     void insertAddsRowBeforeCurrentAndLeavingPostsIt() {
         Fixture f;
         f.GoTo(1);
-        QTest::keyClick(&f.grid, Qt::Key_Insert);
+        f.Key(Qt::Key_Insert);
         QCOMPARE(f.ds.State(), db::dsInsert);
         QCOMPARE(f.grid.model()->rowCount(), 4);
         QCOMPARE(f.grid.currentIndex().row(), 1);
@@ -80,22 +96,22 @@ private slots:
     void downOnLastRowAppends() {
         Fixture f;
         f.GoTo(2);
-        QTest::keyClick(&f.grid, Qt::Key_Down);
+        f.Key(Qt::Key_Down);
         QCOMPARE(f.ds.State(), db::dsInsert);
         QCOMPARE(f.grid.model()->rowCount(), 4);
         QCOMPARE(f.grid.currentIndex().row(), 3);
         // An untouched new row is not followed by another.
-        QTest::keyClick(&f.grid, Qt::Key_Down);
+        f.Key(Qt::Key_Down);
         QCOMPARE(f.grid.model()->rowCount(), 4);
         f.Type("Dee", Qt::Key_Return);
         // Down on the last row, now a posted one, appends the next.
-        QTest::keyClick(&f.grid, Qt::Key_Down);
+        f.Key(Qt::Key_Down);
         QCOMPARE(f.Names(), QString("Ada,Bob,Cyd,Dee"));
         QCOMPARE(f.ds.State(), db::dsInsert);
         QCOMPARE(f.grid.model()->rowCount(), 5);
         QCOMPARE(f.grid.currentIndex().row(), 4);
         // Esc drops a row not yet posted.
-        QTest::keyClick(&f.grid, Qt::Key_Escape);
+        f.Key(Qt::Key_Escape);
         QCOMPARE(f.ds.State(), db::dsBrowse);
         QCOMPARE(f.grid.model()->rowCount(), 4);
         QCOMPARE(f.Names(), QString("Ada,Bob,Cyd,Dee"));
@@ -105,7 +121,7 @@ private slots:
     void downElsewhereOnlyMoves() {
         Fixture f;
         f.GoTo(0);
-        QTest::keyClick(&f.grid, Qt::Key_Down);
+        f.Key(Qt::Key_Down);
         QCOMPARE(f.ds.State(), db::dsBrowse);
         QCOMPARE(f.ds.CurrentIndex(), 1);
         QCOMPARE(f.grid.model()->rowCount(), 3);
@@ -123,7 +139,7 @@ private slots:
         Fixture f;
         f.dialogs.confirmAnswer = answer;
         f.GoTo(1);
-        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        f.Key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(f.dialogs.boxes.size(), size_t(1));
         QVERIFY(f.dialogs.boxes[0].kind == platform::BoxKind::Confirm);
         QCOMPARE(f.dialogs.boxes[0].text, QString("Delete record?"));
@@ -131,7 +147,7 @@ private slots:
         QCOMPARE(f.grid.model()->rowCount(), answer ? 2 : 3);
         QCOMPARE(f.grid.currentIndex().row(), 1);
         // A plain Delete deletes nothing.
-        QTest::keyClick(&f.grid, Qt::Key_Delete);
+        f.Key(Qt::Key_Delete);
         QCOMPARE(f.Names(), names);
     }
 
@@ -140,7 +156,7 @@ private slots:
         f.dialogs.confirmAnswer = true;
         f.ds.FailNextDelete = "DELETE statement conflicted";
         f.GoTo(2);
-        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        f.Key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(f.errors, std::vector<std::string>{"DELETE statement conflicted"});
         QCOMPARE(f.Names(), QString("Ada,Bob,Cyd"));
         QCOMPARE(f.grid.currentIndex().row(), 2);
@@ -150,7 +166,7 @@ private slots:
     void refusedInsertPostKeepsTheRow() {
         Fixture f;
         f.GoTo(2);
-        QTest::keyClick(&f.grid, Qt::Key_Down);
+        f.Key(Qt::Key_Down);
         f.Type("Dee");
         f.ds.FailNextPost = "Cannot insert the value NULL into column 'ID'";
         f.GoTo(0);
@@ -164,9 +180,9 @@ private slots:
         f.grid.SetReadOnly(true);
         f.dialogs.confirmAnswer = true;
         f.GoTo(2);
-        QTest::keyClick(&f.grid, Qt::Key_Insert);
-        QTest::keyClick(&f.grid, Qt::Key_Down);
-        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        f.Key(Qt::Key_Insert);
+        f.Key(Qt::Key_Down);
+        f.Key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(f.ds.State(), db::dsBrowse);
         QCOMPARE(f.Names(), QString("Ada,Bob,Cyd"));
         QVERIFY(f.dialogs.boxes.empty());
@@ -177,14 +193,14 @@ private slots:
         Fixture f;
         f.ds.FieldByName("Total")->SetReadOnly(true);
         f.grid.setCurrentIndex(f.grid.model()->index(0, 2));
-        QTest::keyClick(&f.grid, Qt::Key_F2);
+        f.Key(Qt::Key_F2);
         QCOMPARE(f.errors.size(), size_t(1));
         QVERIFY2(QString::fromStdString(f.errors[0]).contains("'Total' cannot be modified"),
                  f.errors[0].c_str());
         QCOMPARE(f.ds.State(), db::dsBrowse);
         // A read-only grid is read-only as a whole and says nothing per field.
         f.grid.SetReadOnly(true);
-        QTest::keyClick(&f.grid, Qt::Key_F2);
+        f.Key(Qt::Key_F2);
         QCOMPARE(f.errors.size(), size_t(1));
     }
 
