@@ -210,6 +210,7 @@ void SoakRun::Step() {
     const size_t boxesBefore = dialogs_->boxes.size();
     expectedErrors_ = 0;
     expectedConfirms_ = 0;
+    expectedQuestions_ = 0;
     if (OnMemoPage())
         StepOnMemoPage();
     else if (Editor())
@@ -217,17 +218,22 @@ void SoakRun::Step() {
     else
         StepOnData();
     Settle();
-    int errors = 0, confirms = 0;
+    int errors = 0, confirms = 0, questions = 0;
     QStringList texts;
     for (size_t i = boxesBefore; i < dialogs_->boxes.size(); ++i) {
         const auto& box = dialogs_->boxes[i];
-        (box.kind == platform::BoxKind::Confirm ? confirms : errors) += 1;
+        (box.kind == platform::BoxKind::Confirm    ? confirms
+         : box.kind == platform::BoxKind::Question ? questions
+                                                   : errors) += 1;
         texts << box.text;
     }
-    Expect(errors == expectedErrors_ && confirms == expectedConfirms_,
-           QString("%1 error box(es) and %2 question(s) expected, shown: %3")
+    Expect(errors == expectedErrors_ && confirms == expectedConfirms_ &&
+               questions == expectedQuestions_,
+           QString("%1 error box(es), %2 Delete question(s) and %3 Post question(s) expected, "
+                   "shown: %4")
                .arg(expectedErrors_)
                .arg(expectedConfirms_)
+               .arg(expectedQuestions_)
                .arg(texts.isEmpty() ? "none" : texts.join(" | ")));
     Check();
 }
@@ -290,9 +296,9 @@ void SoakRun::EditCell() {
     // ("{...}" or not), so the changed row is not located by its original value.
     if (col.kind == Kind::Guid && !shown.isEmpty() && !knownFaults_)
         return Navigate();
-    Typed typed = DrawTyped(rng_, col, bigFive_, knownFaults_);
+    Typed typed = DrawTyped(rng_, col, bigFive_, true);
     for (int tries = 0; tries < 5 && typed.text == shown; ++tries)
-        typed = DrawTyped(rng_, col, bigFive_, knownFaults_);
+        typed = DrawTyped(rng_, col, bigFive_, true);
     if (typed.text == shown)
         return Navigate();
     QTest::keyClick(Grid(), Qt::Key_F2);
@@ -311,7 +317,7 @@ void SoakRun::StepInEditor() {
         Expect(!Editor(), "Esc closes the editor");
         return;
     }
-    EndEditor(DrawTyped(rng_, col, bigFive_, knownFaults_), column, 0);
+    EndEditor(DrawTyped(rng_, col, bigFive_, true), column, 0);
 }
 
 void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
@@ -361,6 +367,9 @@ void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
     }
     if (typed.refusedAtCell) {
         expectedErrors_ += 1;
+        // The row went into edit before its field refused the value: nothing changed.
+        if (pending_.mode == Pending::None)
+            pending_ = {Pending::Edit, row, {}, {}};
         Expect(Editor() && Editor()->text() == typed.text,
                "a refused value stays in its editor as typed");
         Expect(CurrentRow() == row, "a refused value keeps the row");
@@ -623,10 +632,27 @@ void SoakRun::SwitchDatabase() {
 }
 
 void SoakRun::Reconnect() {
-    Log("Disconnect, Connect, open " + table().name + " again");
+    // A change not posted yet is asked about first: Yes posts it (a refusal keeps the
+    // connection and the change), No drops it.
+    const bool asks = !pending_.values.empty();
+    const bool post = Draw(0, 1) == 1;
+    dialogs_->answers = {post ? platform::Answer::Yes : platform::Answer::No};
+    Log(QString("Disconnect%1, Connect, open %2 again")
+            .arg(asks ? (post ? " (post: Yes)" : " (post: No)") : "", table().name));
     ClickTab("SQL Server");
     QTest::mouseClick(Control<QPushButton>(*window_, "btnDisconnect"), Qt::LeftButton);
     Settle();
+    dialogs_->answers.clear();
+    if (asks) {
+        expectedQuestions_ = 1;
+        if (post && !Post()) {
+            ClickTab("Database Table");
+            Grid()->setFocus();
+            return; // still connected, the change still pending
+        }
+    }
+    CancelPending();
+    Expect(!Browse().Active(), "Disconnect closes the browse table");
     QTest::mouseClick(Control<QPushButton>(*window_, "btnConnect"), Qt::LeftButton);
     Settle();
     ClickTab("Database Table");

@@ -128,8 +128,8 @@ private:
     bool bigFive_;
     std::mt19937 rng_;
     std::vector<Table> tables_;
-    /// VELKIN_SOAK_KNOWN_FAULTS=1 also draws the steps of faults being mended elsewhere:
-    /// values the grid refuses at the cell, and leaving a row while a new row is pending.
+    /// VELKIN_SOAK_KNOWN_FAULTS=1 also draws the steps of known faults not mended yet:
+    /// leaving a row while a new row is pending, and editing a uniqueidentifier value.
     bool knownFaults_ = false;
     std::vector<std::vector<Row>> committed_;
     std::vector<Row> view_;
@@ -138,6 +138,7 @@ private:
     int memoColumn_ = -1;
     int expectedErrors_ = 0;
     int expectedConfirms_ = 0;
+    int expectedQuestions_ = 0;
     int64_t stepsDone_ = 0;
     QStringList steps_;
     std::unique_ptr<ModalRecordingDialogs> dialogs_;
