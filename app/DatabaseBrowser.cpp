@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPushButton>
 
 namespace {
@@ -96,7 +97,14 @@ void TVelkin::TableListClick() {
                     // table whose catalogue cannot be read stays open without them.
                     browTntADOTableLX.LoadColumnMetadata();
                 } catch (const std::exception& error) {
-                    platform::ShowStandardError(ApplicationTitle, ErrorText(error));
+                    // Shown once the list's click is handled: a box opened here
+                    // would run its event loop inside the list's mouse event.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [text = ErrorText(error)] {
+                            platform::ShowStandardError(ApplicationTitle, text);
+                        },
+                        Qt::QueuedConnection);
                 }
             } else if (wait.Cancelled()) {
                 return; // reported once by the connection's error box

@@ -1,6 +1,9 @@
 // RunSQL: the SQL text of the "SQL Command" tab run on the shared connection.
 // Every failure of a run is reported in the result memo, never in a box, and the
-// hourglass is taken down on every path.
+// hourglass is taken down on every path. An Execute reads its batch to the end
+// and lists below its first line what the server said (see ConsoleReport.h); a
+// failure lists every record of the failed batch.
+#include "app/ConsoleReport.h"
 #include "app/HandlerSupport.h"
 #include "app/Unit1.h"
 #include "ui/ServerWait.h"
@@ -71,8 +74,9 @@ void TVelkin::RunSQL(QObject* sender) {
             SQLResultMemo->setHidden(true);
             SetRefFieldWidths(ResultADODataSet);
         } else if (sender == btnExecute) {
-            ADOCommand1.Execute();
-            ShowSQLResultText("SQL command run success.");
+            ADOCommand1.ExecuteNoRecords();
+            ShowSQLResultText(
+                ConsoleReport("SQL command run success.", pubADOConnection.Messages()));
         }
     } catch (const std::exception& e) {
         try {

@@ -9,6 +9,7 @@
 #include "platform/CodePageConv.h"
 
 #include <ctime>
+#include <optional>
 
 namespace tnt {
 
@@ -88,6 +89,36 @@ WideString Unwrapped(WideString e) {
         e = e.substr(1, e.size() - 2);
     }
     return e;
+}
+
+/// The text of a string literal followed by a cast to a type name ('A'::bpchar,
+/// 'x'::character varying(10)), the form servers built on PostgreSQL report a
+/// literal default in; nothing for any other expression.
+std::optional<WideString> CastLiteral(const WideString& e) {
+    if (e.empty() || e.front() != u'\'')
+        return std::nullopt;
+    size_t i = 1;
+    for (; i < e.size(); ++i)
+        if (e[i] == u'\'') {
+            if (i + 1 < e.size() && e[i + 1] == u'\'') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+    if (i + 2 >= e.size() || e[i + 1] != u':' || e[i + 2] != u':')
+        return std::nullopt;
+    // A type name only: anything that could go on computing (an operator, a
+    // second cast) leaves the expression to the server.
+    for (size_t k = i + 3; k < e.size(); ++k) {
+        const char16_t c = e[k];
+        const bool nameChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                              (c >= u'0' && c <= u'9') || c == u'_' || c == u' ' || c == u'"' ||
+                              c == u'.' || c == u'(' || c == u')' || c == u',';
+        if (!nameChar)
+            return std::nullopt;
+    }
+    return Unquoted(e.substr(0, i + 1), u'\'');
 }
 
 bool DigitsOnly(const WideString& e) {
@@ -381,6 +412,8 @@ void TTntADODataSetLX::PrepareDefaultValue(TField* field) {
         entry = {Unquoted(e, u'\''), true};
     } else if (DigitsOnly(e)) {
         entry = {e, true};
+    } else if (const std::optional<WideString> literal = CastLiteral(Unwrapped(e))) {
+        entry = {*literal, true};
     } else if (FIsSQLServer) {
         if (SameText(Unwrapped(e), u"suser_sname()"))
             if (ado::TADOConnection* connection =

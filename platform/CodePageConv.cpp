@@ -35,6 +35,10 @@ constexpr CodePageTable kTables[] = {
     {866, "ibm-866_P100-1995"},   {874, "windows-874-2000"},
     {932, "ibm-943_P15A-2003"},   {936, "windows-936-2000"},
     {949, "windows-949-2000"},    {950, "windows-950-2000"},
+    // Big5-HKSCS has no Windows number of its own; 951 is the one its Windows
+    // update took. ICU's table is HKSCS-2008 over Big5 (not MS950_HKSCS, the
+    // 2001 set over the Windows table).
+    {951, "ibm-1375_P100-2008"},  {54936, "gb18030"},
     {1250, "ibm-5346_P100-1998"}, {1251, "ibm-5347_P100-1998"},
     {1252, "ibm-5348_P100-1997"}, {1253, "ibm-5349_P100-1998"},
     {1254, "ibm-5350_P100-1998"}, {1255, "ibm-9447_P100-2002"},

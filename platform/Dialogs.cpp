@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <atomic>
@@ -48,6 +49,15 @@ public:
             QMessageBox::question(QApplication::activeWindow(), title, text,
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+
+    QString askSaveFileName(const QString& title, const QString& suggested,
+                            const QString& filter) override {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            std::fprintf(stderr, "%s: no screen to ask for a file on\n", qPrintable(title));
+            return QString();
+        }
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
     }
 
     void setHourglassCursor() override {

@@ -24,6 +24,10 @@ public:
     virtual bool confirm(const QString& title, const QString& text) = 0;
     /// A question box with Yes and No; returns the operator's answer.
     virtual Answer askYesNo(const QString& title, const QString& text) = 0;
+    /// The file-save question: the path of a file to write, starting at `suggested`
+    /// and offering `filter` ("CSV files (*.csv)"); empty when the operator cancelled.
+    virtual QString askSaveFileName(const QString& title, const QString& suggested,
+                                    const QString& filter) = 0;
     virtual void setHourglassCursor() = 0;
     virtual void setArrowCursor() = 0;
 };
@@ -55,6 +59,10 @@ public:
     bool hourglassShown = false;
     /// What askYesNo answers, in order; No once they run out.
     std::vector<Answer> answers;
+    /// What askSaveFileName answers, in order; cancelled (empty) once they run out.
+    std::vector<QString> saveFileNames;
+    /// The suggested path of every file-save question asked.
+    std::vector<QString> saveFileQuestions;
 
     RecordingDialogs() { setDialogs(this); }
     ~RecordingDialogs() override { setDialogs(nullptr); }
@@ -71,6 +79,14 @@ public:
             return Answer::No;
         const Answer answer = answers.front();
         answers.erase(answers.begin());
+        return answer;
+    }
+    QString askSaveFileName(const QString&, const QString& suggested, const QString&) override {
+        saveFileQuestions.push_back(suggested);
+        if (saveFileNames.empty())
+            return QString();
+        const QString answer = saveFileNames.front();
+        saveFileNames.erase(saveFileNames.begin());
         return answer;
     }
     void setHourglassCursor() override {

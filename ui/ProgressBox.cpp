@@ -39,6 +39,13 @@ void ProgressBox::setRows(qint64 rows) {
     rows_->setHidden(false);
 }
 
+void ProgressBox::setRowsWritten(qint64 rows) {
+    if (rows <= 0)
+        return;
+    rows_->setText(QString("%L1 rows written").arg(rows));
+    rows_->setHidden(false);
+}
+
 void ProgressBox::setCancelling() {
     cancel_->setEnabled(false);
     work_->setText(work_->text() + " - cancelling...");

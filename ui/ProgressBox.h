@@ -15,6 +15,8 @@ public:
 
     /// Shows the count; nothing is shown while it is 0.
     void setRows(qint64 rows);
+    /// The same for work that writes rows ("rows written").
+    void setRowsWritten(qint64 rows);
     /// After a cancel: the button is disabled and the box says so.
     void setCancelling();
     QPushButton* cancelButton() const { return cancel_; }

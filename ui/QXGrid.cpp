@@ -8,12 +8,14 @@
 #include "platform/Dialogs.h"
 #include "platform/KeyboardLayout.h"
 #include "ui/Cmn_Modules.h"
+#include "ui/QXGridMenu.h"
 #include "ui/ErrorText.h"
 #include "ui/GuiThread.h"
 #include "ui/QXGridModel.h"
 #include "ui/QXGridPaint.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,13 +39,15 @@ TQXDBGrid::TQXDBGrid(QWidget* owner)
     : QTableView(owner), OnError(ShowGridError), FDataLink(std::make_unique<TQXGridLink>(*this)),
       FTitleFont(QStringLiteral("MS Sans Serif"), 8) {
     QXGrid::InitGridUnit();
+    FTools = new TQXGridTools(*this);
     setHorizontalHeader(new TQXGridHeader(Qt::Horizontal, *this));
     setVerticalHeader(new TQXGridHeader(Qt::Vertical, *this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(1);
     setItemDelegate(new TQXGridDelegate(*this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A block of cells may be selected for copying; the current cell stays one.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     if (auto* corner = findChild<QAbstractButton*>())
         corner->installEventFilter(this);
@@ -193,6 +197,7 @@ void TQXDBGrid::RebuildColumns() {
 void TQXDBGrid::LinkActiveChanged() {
     VELKIN_ASSERT_GUI_THREAD();
     RebuildColumns();
+    FTools->ColumnsChanged();
     // The shape may be unchanged while the fields are new ones: reset regardless,
     // which also drops an open editor.
     FModel->Refresh(true);
@@ -289,6 +294,9 @@ bool TQXDBGrid::Editable(int column) const {
         return false;
     if (field->ReadOnly() || field->FieldKind() != db::fkData)
         return false;
+    // Text shown in another code page is only read: see QXGridCodePages.h.
+    if (FTools->ShowAs(field) != 0)
+        return false;
     // Large objects show only their type marker; their text is edited elsewhere.
     return QXGrid::IsWideField(*field) || !field->IsBlob();
 }
@@ -353,6 +361,11 @@ void TQXDBGrid::CancelEdit() {
 }
 
 bool TQXDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // While a refused value waits in its editor, no other cell opens one.
+    if (HasRefusedEdit() && index != FRefusedCell) {
+        Later([this] { FocusRefusedEditor(); });
+        return false;
+    }
     const bool asked =
         trigger == DoubleClicked || trigger == EditKeyPressed || trigger == AnyKeyPressed;
     db::TField* field = ColumnField(index.column());
@@ -415,6 +428,8 @@ void TQXDBGrid::DeleteCurrentRow() {
 
 void TQXDBGrid::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState && FTools->HandleKey(event))
+        return;
     if (state() != EditingState) {
         // Each of these may post, ask or wait for the server: once the key is handled.
         if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
@@ -456,6 +471,10 @@ void TQXDBGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
         setFocus(Qt::MouseFocusReason);
     QTableView::mousePressEvent(event);
+}
+
+void TQXDBGrid::contextMenuEvent(QContextMenuEvent* event) {
+    FTools->ShowMenu(event);
 }
 
 void TQXDBGrid::mouseReleaseEvent(QMouseEvent* event) {

@@ -20,6 +20,10 @@
 // go to OnError (by default the standard error box) and lose nothing: a
 // refused post leaves the change pending.
 //
+// Copy, "Save rows as CSV" and "Show as" (a narrow text column read in another
+// code page) live in TQXGridTools (QXGridMenu.h); the grid only hands them its
+// keys, its context menu and the text of its cells.
+//
 // The rule of the event handlers: nothing that may open a modal box, run a
 // nested event loop or wait for the server (a post, a delete, a row change
 // that posts, a question, an error report) runs inside Qt's own event
@@ -52,6 +56,7 @@
 class QPainter;
 class TQXGridModel;
 class TQXGridLink;
+class TQXGridTools;
 
 class TQXDBGrid : public QTableView {
     Q_OBJECT
@@ -124,6 +129,9 @@ public:
     int FixedCols() const { return (FOptions & dgIndicator) ? 1 : 0; }
     int FixedRows() const { return (FOptions & dgTitles) ? 1 : 0; }
 
+    /// The grid's copy, CSV and "Show as" tools.
+    TQXGridTools& Tools() const { return *FTools; }
+
     /// Fired on a click on a data cell with its data column.
     std::function<void(int column)> OnCellClick;
     std::function<void(const QRect&, db::TField*, TGridDrawState)> OnDrawDataCell;
@@ -154,6 +162,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -227,6 +236,7 @@ private:
     void FocusRefusedEditor();
 
     std::unique_ptr<TQXGridLink> FDataLink;
+    TQXGridTools* FTools = nullptr; ///< a child of the grid
     TQXGridModel* FModel = nullptr;
     std::vector<db::TField*> FColumns;
     std::vector<int> FAppliedWidths; ///< display width (characters) each column was sized for

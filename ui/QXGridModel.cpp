@@ -3,6 +3,7 @@
 #include "data/db/DataSet.h"
 #include "ui/GuiThread.h"
 #include "ui/QXGrid.h"
+#include "ui/QXGridMenu.h"
 
 #include <QHeaderView>
 
@@ -80,7 +81,7 @@ QVariant TQXGridModel::data(const QModelIndex& index, int role) const {
         return {};
     try {
         ActiveRecordScope onRow(*ds, index.row());
-        return QString::fromStdU16String(QXGrid::CellText(field));
+        return QString::fromStdU16String(FGrid.Tools().ShownText(field));
     } catch (...) {
         return {};
     }

@@ -8,6 +8,7 @@
 #include "data/db/DataSet.h"
 #include "data/db/StdFields.h"
 #include "ui/QXGrid.h"
+#include "ui/QXGridMenu.h"
 #include "ui/QXGridModel.h"
 
 #include <QLineEdit>
@@ -57,7 +58,9 @@ void TQXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool onCurrentRow = current.isValid() && current.row() == index.row();
     const bool isCurrent = onCurrentRow && current.column() == index.column();
     TQXDBGrid::TGridDrawState state = 0;
-    if (isCurrent || (onCurrentRow && (FGrid.Options() & TQXDBGrid::dgRowSelect)))
+    // A block selected for copying shows as selected, as the current cell does.
+    if (isCurrent || (onCurrentRow && (FGrid.Options() & TQXDBGrid::dgRowSelect)) ||
+        (option.state & QStyle::State_Selected))
         state |= TQXDBGrid::gdSelected;
     if (isCurrent && FGrid.hasFocus())
         state |= TQXDBGrid::gdFocused;
@@ -182,6 +185,8 @@ void TQXDBGrid::DrawIndicator(int dataRow, const QRect& rect) {
 void TQXDBGrid::WriteFieldText(const QRect& rect, const db::TField* field) {
     if (!field)
         DrawAnsiCellText(rect, platform::AnsiString());
+    else if (FTools->ShowAs(field) != 0 && field->DataType() != db::ftMemo)
+        DrawWideCellText(rect, QXGrid::TextInCodePage(*field, FTools->ShowAs(field)));
     else if (QXGrid::IsWideField(*field))
         DrawWideCellText(rect, field->WideDisplayText());
     else

@@ -119,10 +119,10 @@ void TestTVelkinBrowser::consoleMessages_data() {
     QTest::newRow("execute") << "btnExecute"
                              << "UPDATE VELKIN_DEMO.dbo.NoKeyLog SET Severity = 1 "
                                 "WHERE 1 = 0"
-                             << false << "SQL command run success.";
+                             << false << "SQL command run success.\n(0 rows affected)";
     QTest::newRow("execute on a query shows no rows")
         << "btnExecute"
-        << "SELECT 1 AS n" << false << "SQL command run success.";
+        << "SELECT 1 AS n" << false << "SQL command run success.\n(1 rows affected)";
     QTest::newRow("search") << "btnSearch"
                             << "SELECT 1 AS n" << true << "";
     QTest::newRow("search of a missing table")
@@ -284,11 +284,13 @@ void TestTVelkinBrowser::commentEndsAtItsLine() {
                         "INSERT INTO ConsoleMarks VALUES (1, 'a') "
                         "INSERT INTO ConsoleMarks VALUES (2, 'b') "
                         "INSERT INTO ConsoleMarks VALUES (3, 'c')");
-    QCOMPARE(f.resultMemo()->toPlainText(), QString("SQL command run success."));
+    QCOMPARE(f.resultMemo()->toPlainText(),
+             QString("SQL command run success.\nChanged database context to 'CONSOLE_MARKS'.\n"
+                     "(1 rows affected)\n(1 rows affected)\n(1 rows affected)"));
     f.run("btnExecute",
           QString::fromUtf8("UPDATE ConsoleMarks SET mark = N'简体 與 繁體' -- mark one "
                             "row\nWHERE n = 2"));
-    QCOMPARE(f.resultMemo()->toPlainText(), QString("SQL command run success."));
+    QCOMPARE(f.resultMemo()->toPlainText(), QString("SQL command run success.\n(1 rows affected)"));
 
     f.run("btnSearch", "SELECT n, mark FROM ConsoleMarks ORDER BY n");
     QVERIFY2(f.result().Active(), qPrintable(f.resultMemo()->toPlainText()));
@@ -388,7 +390,9 @@ void TestTVelkinBrowser::namesNeedingBracketsOpenAndWrite() {
                                     "INSERT INTO " +
                                     quoted + " VALUES (1, 'one') INSERT INTO " + quoted +
                                     " VALUES (2, 'two')");
-        QCOMPARE(setup.resultMemo()->toPlainText(), QString("SQL command run success."));
+        QCOMPARE(setup.resultMemo()->toPlainText(),
+                 QString("SQL command run success.\nChanged database context to 'Odd Names'.\n"
+                         "(1 rows affected)\n(1 rows affected)"));
     }
     BrowserFixture f(*server_);
     auto firstBox = [&f] {
@@ -422,7 +426,9 @@ void TestTVelkinBrowser::overlongCellIsRefused() {
         setup.run("btnExecute", "CREATE DATABASE SIZED");
         setup.run("btnExecute", "USE SIZED CREATE TABLE Sized (id int NOT NULL PRIMARY KEY, "
                                 "v varchar(5) NULL) INSERT INTO Sized VALUES (1, 'short')");
-        QCOMPARE(setup.resultMemo()->toPlainText(), QString("SQL command run success."));
+        QCOMPARE(setup.resultMemo()->toPlainText(),
+                 QString("SQL command run success.\nChanged database context to 'SIZED'.\n"
+                         "(1 rows affected)"));
     }
     BrowserFixture f(*server_);
     f.clickItem("DatabaseList", "SIZED");
@@ -583,7 +589,9 @@ void TestTVelkinBrowser::clearTableEmptiesUserTables() {
     f.run("btnExecute", "CREATE DATABASE NO_TABLES");
     f.run("btnExecute", "USE CLEAR_ME CREATE TABLE First_T (n int) CREATE TABLE Second_T (n int) "
                         "INSERT INTO First_T VALUES (1) INSERT INTO Second_T VALUES (2)");
-    QCOMPARE(f.resultMemo()->toPlainText(), QString("SQL command run success."));
+    QCOMPARE(f.resultMemo()->toPlainText(),
+             QString("SQL command run success.\nChanged database context to 'CLEAR_ME'.\n"
+                     "(1 rows affected)\n(1 rows affected)"));
 
     f.control<QPushButton>("btnClearTable")->click();
     QCOMPARE(f.dialogs.boxes.size(), size_t(1));

@@ -296,7 +296,8 @@ void TestTVelkinFaults::cutWhileConsoleRuns() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "UPDATE Bulk SET Filler = Filler");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(),
+             QString("SQL command run success.\n(%1 rows affected)").arg(kBulkRows));
     QVERIFY(f.dialogs.boxes.empty());
 }
 
@@ -318,7 +319,7 @@ void TestTVelkinFaults::stallLongerThanTimeout() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 void TestTVelkinFaults::corruptedReply() {
@@ -335,7 +336,7 @@ void TestTVelkinFaults::corruptedReply() {
     QVERIFY(f.reconnects());
     f.clickItem("DatabaseList", "VELKIN_DEMO");
     f.run("btnExecute", "SELECT 1");
-    QCOMPARE(f.resultText(), QString("SQL command run success."));
+    QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
 }
 
 QTEST_MAIN(TestTVelkinFaults)

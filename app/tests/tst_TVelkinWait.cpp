@@ -178,7 +178,7 @@ private slots:
         if (button == "btnSearch")
             QCOMPARE(f.dataSet("ResultADODataSet").RecordCount(), 1);
         else
-            QCOMPARE(f.resultText(), QString("SQL command run success."));
+            QCOMPARE(f.resultText(), QString("SQL command run success.\n(1 rows affected)"));
     }
 
     void tableOpenCancelledHalfWay() {

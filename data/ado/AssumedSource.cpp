@@ -1,5 +1,6 @@
 #include "data/ado/AssumedSource.h"
 
+#include "data/ado/CatalogueArgument.h"
 #include "data/ado/ValueText.h"
 #include "data/odbc/Statement.h"
 
@@ -66,7 +67,7 @@ void ResolveWithoutBrowse(const Recordset::AssumedSource& source, std::vector<Co
     std::optional<Found> found;
     {
         odbc::Statement st(connection);
-        st.columns(catalog, schema, table, WideString());
+        st.columns(CatalogueArgument(connection, catalog), schema, table, WideString());
         while (st.fetch()) {
             // The catalogue reads the names as patterns ("_" matches any character),
             // so only rows of exactly this table count.

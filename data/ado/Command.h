@@ -36,6 +36,12 @@ public:
     /// result that has columns, or closed (State Closed) when the text yields none.
     /// Errors carry the driver's text.
     std::shared_ptr<Recordset> Execute(int64_t* recordsAffected = nullptr);
+    /// Runs the text as ADO's Execute with adExecuteNoRecords: every statement of
+    /// the batch to its end, rows dropped. What the server said (messages and each
+    /// statement's row count) is left in Connection->Messages(), also when it fails;
+    /// the error of a failed batch carries every record the batch produced, in
+    /// order. recordsAffected gets the count of the last statement that had one, or -1.
+    void ExecuteNoRecords(int64_t* recordsAffected = nullptr);
 
     /// The ":name" markers of a text outside '...', "..." and [...], in order of
     /// first appearance, each once; "::" is no marker.

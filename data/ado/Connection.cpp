@@ -38,6 +38,7 @@ struct TADOConnection::Impl {
     int nextToken = 1;
     bool browseInformation = false;
     int schemaRequests = 0;
+    ServerMessages messages;
 
     void notify(TADOConnection& self, bool connecting) {
         // A handler may unregister itself (or others) while being told.
@@ -164,6 +165,14 @@ std::shared_ptr<Recordset> TADOConnection::Execute(const WideString& commandText
     rs->lockType = LockType::ReadOnly;
     rs->openWithCount(commandText, *this, CommandType::Text, recordsAffected);
     return rs;
+}
+
+const ServerMessages& TADOConnection::Messages() const {
+    return d->messages;
+}
+
+void TADOConnection::setMessages(ServerMessages messages) {
+    d->messages = std::move(messages);
 }
 
 int TADOConnection::SchemaRequestCount() const {

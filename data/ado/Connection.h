@@ -5,6 +5,7 @@
 // statements and hands out schema rowsets. Recordsets opened on it keep their
 // rows after it closes or dies; ActiveConnection then answers null.
 #include "data/ado/AdoTypes.h"
+#include "data/ado/ServerMessages.h"
 #include "data/ado/Variant.h"
 
 #include <functional>
@@ -62,6 +63,13 @@ public:
     /// last statement, or -1.
     std::shared_ptr<Recordset> Execute(const WideString& commandText,
                                        int64_t* recordsAffected = nullptr);
+
+    /// What the server said during the last command run with
+    /// TADOCommand::ExecuteNoRecords on this connection, in order (as ADO's Errors
+    /// collection holds the provider's messages of the last operation, with each
+    /// statement's row count among them). Replaced by each such command.
+    const ServerMessages& Messages() const;
+    void setMessages(ServerMessages messages);
 
     /// A schema rowset as an in-memory recordset. Schema::Indexes (restrictions:
     /// catalog, schema, index name, type, table) gives TABLE_CATALOG, TABLE_SCHEMA,

@@ -5,6 +5,7 @@
 // connection's change in between is reported instead of overwritten. The
 // statement runs in a transaction that is committed only when exactly one row
 // changed, so a keyless table never has two rows changed by one edit.
+#include "data/ado/CatalogueArgument.h"
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
 #include "data/ado/ServerWork.h"
@@ -164,10 +165,11 @@ struct RowLocator {
             return cols;
         };
 
+        const WideString catalogue = detail::CatalogueArgument(connection, r.table.catalog);
         std::vector<WideString> primary;
         {
             odbc::Statement st(connection);
-            st.primaryKeys(r.table.catalog, r.table.schema, r.table.table);
+            st.primaryKeys(catalogue, r.table.schema, r.table.table);
             while (st.fetch())
                 if (auto name = st.getText(4))
                     primary.push_back(*name);
@@ -178,7 +180,7 @@ struct RowLocator {
             // Unique indexes, each as its column list, in the order the driver gives them.
             std::vector<std::pair<WideString, std::vector<WideString>>> indexes;
             odbc::Statement st(connection);
-            st.statistics(r.table.catalog, r.table.schema, r.table.table, true);
+            st.statistics(catalogue, r.table.schema, r.table.table, true);
             while (st.fetch()) {
                 const auto nonUnique = st.getInt(4);
                 const auto indexName = st.getText(6);

@@ -1,4 +1,5 @@
 // Schema rowsets built from the ODBC catalog functions, with OLE DB's column names.
+#include "data/ado/CatalogueArgument.h"
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
 #include "data/ado/ServerWork.h"
@@ -37,8 +38,9 @@ ColumnInfo column(const char16_t* name, DataType type, int64_t size = 0) {
 }
 
 std::shared_ptr<Recordset> indexes(odbc::Connection& oc, const std::vector<Variant>& r) {
-    const WideString catalog = restriction(r, 0), schema = restriction(r, 1),
-                     indexName = restriction(r, 2), table = restriction(r, 4);
+    const WideString catalog = detail::CatalogueArgument(oc, restriction(r, 0)),
+                     schema = restriction(r, 1), indexName = restriction(r, 2),
+                     table = restriction(r, 4);
     if (table.empty())
         throw AdoError("The index schema needs a table name restriction.");
     std::vector<WideString> primaryKeyNames;
@@ -101,8 +103,9 @@ std::shared_ptr<Recordset> indexes(odbc::Connection& oc, const std::vector<Varia
 }
 
 std::shared_ptr<Recordset> columns(odbc::Connection& oc, const std::vector<Variant>& r) {
-    const WideString catalog = restriction(r, 0), schema = restriction(r, 1),
-                     table = restriction(r, 2), columnName = restriction(r, 3);
+    const WideString catalog = detail::CatalogueArgument(oc, restriction(r, 0)),
+                     schema = restriction(r, 1), table = restriction(r, 2),
+                     columnName = restriction(r, 3);
     if (table.empty())
         throw AdoError("The column schema needs a table name restriction.");
     std::vector<ColumnInfo> cols = {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -116,6 +117,10 @@ std::optional<DateTime> parseDate(const WideString& wide) {
     while (*rest == ' ' || *rest == 'T')
         ++rest;
     if (*rest) {
+        // A time is digits and separators: a sign is never part of one.
+        for (const char* p = rest; *p; ++p)
+            if (*p == '-' || *p == '+')
+                return std::nullopt;
         int n = 0, consumed = 0;
         n = std::sscanf(rest, "%d:%d%n", &hh, &mi, &consumed);
         if (n < 2)
@@ -144,8 +149,14 @@ std::optional<DateTime> parseDate(const WideString& wide) {
         if (*rest)
             return std::nullopt;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hh > 23 || mi > 59 || ss > 59 ||
-        year < 1 || year > 9999)
+    // Only dates a calendar has (no 31 February) and times within the day: the
+    // scanned numbers may carry a sign, so each is bounded on both sides.
+    if (month < 1 || month > 12 || day < 1 || year < 1 || year > 9999 ||
+        !std::chrono::year_month_day{std::chrono::year{year},
+                                     std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}}
+             .ok() ||
+        hh < 0 || hh > 23 || mi < 0 || mi > 59 || ss < 0 || ss > 59)
         return std::nullopt;
     DateTime t;
     t.year = static_cast<int16_t>(year);

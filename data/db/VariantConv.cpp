@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -53,28 +54,16 @@ bool ParseDouble(const AnsiString& text, double& out) {
     return ec == std::errc() && p == e && b != e;
 }
 
-int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
 
-void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yoe + era * 400) + (m <= 2);
-}
+/// Day 0 of OLE dates.
+constexpr sys_days kOleEpoch{std::chrono::year{1899} / std::chrono::December / 30};
 
-const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
+year_month_day CalendarDate(int y, int m, int d) {
+    return year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                          std::chrono::day{static_cast<unsigned>(d)}};
+}
 
 [[noreturn]] void NotValid(const AnsiString& text, const char* what) {
     throw EConvertError("'" + text + "' is not a valid " + what);
@@ -82,7 +71,42 @@ const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
+namespace {
+
+void PutDigits(char*& at, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+    at += width;
+}
+
+} // namespace
+
 AnsiString DateTimeToText(const ado::DateTime& d, bool dateOnly, bool timeOnly) {
+    // Grids and saved files format a million of these: the fields are written
+    // digit by digit, as snprintf below would write them in this range.
+    if (d.year >= 0 && d.year <= 9999 && d.month <= 99 && d.day <= 99 && d.hour <= 99 &&
+        d.minute <= 99 && d.second <= 99) {
+        char text[20];
+        char* at = text;
+        const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
+        if (!timeOnly) {
+            PutDigits(at, static_cast<unsigned>(d.year), 4);
+            *at++ = '-';
+            PutDigits(at, d.month, 2);
+            *at++ = '-';
+            PutDigits(at, d.day, 2);
+        }
+        if (timeOnly || !(dateOnly || midnight)) {
+            if (!timeOnly)
+                *at++ = ' ';
+            PutDigits(at, d.hour, 2);
+            *at++ = ':';
+            PutDigits(at, d.minute, 2);
+            *at++ = ':';
+            PutDigits(at, d.second, 2);
+        }
+        return AnsiString(text, at);
+    }
     char buf[40];
     const bool midnight = d.hour == 0 && d.minute == 0 && d.second == 0;
     if (timeOnly)
@@ -96,39 +120,56 @@ AnsiString DateTimeToText(const ado::DateTime& d, bool dateOnly, bool timeOnly) 
 }
 
 bool TextToDateTime(const AnsiString& text, ado::DateTime& out) {
-    AnsiString t = Trimmed(text);
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, n = 0;
-    ado::DateTime r;
-    if (std::sscanf(t.c_str(), "%d-%d-%d%n", &y, &mo, &d, &n) == 3 && n >= 8) {
-        r.year = static_cast<int16_t>(y);
-        r.month = static_cast<uint8_t>(mo);
-        r.day = static_cast<uint8_t>(d);
-        const char* rest = t.c_str() + n;
-        while (*rest == ' ' || *rest == 'T')
-            ++rest;
-        if (*rest) {
-            int m2 = 0;
-            const int got = std::sscanf(rest, "%d:%d%n:%d%n.%d%n", &h, &mi, &m2, &s, &m2, &ms, &m2);
-            if (got < 2 || rest[m2] != '\0')
+    const AnsiString t = Trimmed(text);
+    size_t i = 0;
+    // Digits only: a sign is never part of a date or a time ("-1:00" is no hour).
+    auto number = [&](size_t maxDigits, int& value) {
+        const size_t start = i;
+        value = 0;
+        while (i < t.size() && i - start < maxDigits && t[i] >= '0' && t[i] <= '9')
+            value = value * 10 + (t[i++] - '0');
+        return i > start;
+    };
+    auto expect = [&](char c) {
+        if (i < t.size() && t[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0, ms = 0;
+    const bool hasDate = t.find('-') != AnsiString::npos;
+    if (hasDate) {
+        if (!number(4, y) || !expect('-') || !number(2, mo) || !expect('-') || !number(2, d) ||
+            i < 8)
+            return false;
+        while (i < t.size() && (t[i] == ' ' || t[i] == 'T'))
+            ++i;
+    }
+    if (i < t.size() || !hasDate) {
+        if (!number(2, h) || !expect(':') || !number(2, mi))
+            return false;
+        if (expect(':') && !number(2, s))
+            return false;
+        if (hasDate && expect('.')) {
+            // Fractions of a second: ".5" is half a second; digits past the millisecond drop.
+            int scale = 100;
+            const size_t start = i;
+            for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10)
+                ms += (t[i] - '0') * scale;
+            if (i == start)
                 return false;
         }
-    } else {
-        int m2 = 0;
-        const int got = std::sscanf(t.c_str(), "%d:%d%n:%d%n", &h, &mi, &m2, &s, &m2);
-        if (got < 2 || t[m2] != '\0')
+        if (i != t.size())
             return false;
-        r.year = 1899;
-        r.month = 12;
-        r.day = 30;
     }
-    if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31 || h < 0 || h > 23 || mi < 0 ||
-        mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+    // Only dates a calendar has (no 31 February, 29 February in leap years only).
+    if (y < 1 || !CalendarDate(y, mo, d).ok() || h > 23 || mi > 59 || s > 59)
         return false;
-    int cy;
-    unsigned cm, cd;
-    CivilFromDays(DaysFromCivil(r.year, r.month, r.day), cy, cm, cd);
-    if (cm != r.month || cd != r.day)
-        return false; // 31 February and the like
+    ado::DateTime r;
+    r.year = static_cast<int16_t>(y);
+    r.month = static_cast<uint8_t>(mo);
+    r.day = static_cast<uint8_t>(d);
     r.hour = static_cast<uint8_t>(h);
     r.minute = static_cast<uint8_t>(mi);
     r.second = static_cast<uint8_t>(s);
@@ -138,7 +179,8 @@ bool TextToDateTime(const AnsiString& text, ado::DateTime& out) {
 }
 
 double DateTimeToOle(const ado::DateTime& d) {
-    const double days = static_cast<double>(DaysFromCivil(d.year, d.month, d.day) - kOleEpoch);
+    const double days =
+        static_cast<double>((sys_days{CalendarDate(d.year, d.month, d.day)} - kOleEpoch).count());
     const double frac =
         (d.hour * 3600000.0 + d.minute * 60000.0 + d.second * 1000.0 + d.millisecond) / 86400000.0;
     // Before the epoch the fraction counts away from zero, as OLE dates do.
@@ -153,13 +195,11 @@ ado::DateTime OleToDateTime(double value) {
         ms -= 86400000;
         whole += value < 0 ? -1 : 1;
     }
-    int y;
-    unsigned m, d;
-    CivilFromDays(static_cast<int64_t>(whole) + kOleEpoch, y, m, d);
+    const year_month_day date{kOleEpoch + std::chrono::days{static_cast<int64_t>(whole)}};
     ado::DateTime r;
-    r.year = static_cast<int16_t>(y);
-    r.month = static_cast<uint8_t>(m);
-    r.day = static_cast<uint8_t>(d);
+    r.year = static_cast<int16_t>(static_cast<int>(date.year()));
+    r.month = static_cast<uint8_t>(static_cast<unsigned>(date.month()));
+    r.day = static_cast<uint8_t>(static_cast<unsigned>(date.day()));
     r.hour = static_cast<uint8_t>(ms / 3600000);
     r.minute = static_cast<uint8_t>(ms / 60000 % 60);
     r.second = static_cast<uint8_t>(ms / 1000 % 60);

@@ -25,6 +25,13 @@ Error::Error(std::vector<DiagRecord> records)
         records_.push_back({"HY000", 0, u""});
 }
 
+const DiagRecord& Error::failureRecord() const {
+    for (const DiagRecord& r : records_)
+        if (r.sqlState.rfind("01", 0) != 0)
+            return r;
+    return records_.front();
+}
+
 Error::Error(const std::string& sqlState, const WideString& text)
     : Error(std::vector<DiagRecord>{{sqlState, 0, text}}) {}
 

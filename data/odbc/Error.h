@@ -30,12 +30,16 @@ public:
     Error(const std::string& sqlState, const WideString& text);
 
     const WideString& wideMessage() const { return wide_; }
-    /// The first record's SQLSTATE, native error.
-    const std::string& sqlState() const { return records_.front().sqlState; }
-    int32_t nativeError() const { return records_.front().nativeError; }
+    /// The SQLSTATE and native error of the failure: those of the first record that
+    /// is not informational (class 01), else of the first record. Messages said
+    /// before the failure in the same batch may come first among the records.
+    const std::string& sqlState() const { return failureRecord().sqlState; }
+    int32_t nativeError() const { return failureRecord().nativeError; }
     const std::vector<DiagRecord>& records() const { return records_; }
 
 private:
+    const DiagRecord& failureRecord() const;
+
     std::vector<DiagRecord> records_;
     WideString wide_;
 };

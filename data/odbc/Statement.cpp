@@ -1,14 +1,17 @@
 #include "data/odbc/Statement.h"
 
+#include "data/odbc/BatchRemainder.h"
 #include "data/odbc/CancelScope.h"
 #include "data/odbc/Error.h"
 #include "data/odbc/Wide.h"
 
 #include <cstring>
+#include <utility>
 
 namespace odbc {
 
-Statement::Statement(Connection& connection) : link_(&connection.link()) {
+Statement::Statement(Connection& connection)
+    : dbc_(connection.handle()), link_(&connection.link()) {
     check(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt_), SQL_HANDLE_DBC,
           connection.handle(), "SQLAllocHandle");
 }
@@ -114,19 +117,44 @@ void Statement::execute(const WideString& sql, const std::vector<ParamValue>& pa
     }
     // Diagnostics belong to the last call on the handle: read them before the
     // parameters (whose buffers die with this call) are unbound.
+    SQLRETURN rc = SQL_ERROR;
     try {
-        SQLRETURN rc;
-        {
-            CancelScope::DriverCall call(stmt_, CancelScope::CallKind::Request, link_);
-            rc = SQLExecDirectW(stmt_, sqlw(sql), sqlwLen(sql));
-        }
+        CancelScope::DriverCall call(stmt_, CancelScope::CallKind::Request, link_);
+        rc = SQLExecDirectW(stmt_, sqlw(sql), sqlwLen(sql));
+    } catch (...) {
+        SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+        throw;
+    }
+    messages_.clear(); // those of an earlier batch nobody took
+    if (rc == SQL_ERROR) {
+        std::vector<DiagRecord> records = diagnostics(SQL_HANDLE_STMT, stmt_);
+        SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+        if (records.empty())
+            records.push_back({"HY000", 0, u"SQLExecDirect failed"});
+        auto rest = remainderAfterFailedExecute(dbc_, stmt_, records, link_);
+        records.insert(records.end(), rest.begin(), rest.end());
+        throw Error(std::move(records));
+    }
+    try {
         check(rc, SQL_HANDLE_STMT, stmt_, "SQLExecDirect");
     } catch (...) {
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
         throw;
     }
+    keepMessages(rc);
     if (!params.empty())
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+}
+
+void Statement::keepMessages(SQLRETURN rc) {
+    if (rc != SQL_SUCCESS_WITH_INFO)
+        return;
+    auto records = diagnostics(SQL_HANDLE_STMT, stmt_);
+    messages_.insert(messages_.end(), records.begin(), records.end());
+}
+
+std::vector<DiagRecord> Statement::takeMessages() {
+    return std::exchange(messages_, {});
 }
 
 bool Statement::moreResults() {
@@ -135,7 +163,20 @@ bool Statement::moreResults() {
         CancelScope::DriverCall call(stmt_, CancelScope::CallKind::Read, link_);
         rc = SQLMoreResults(stmt_);
     }
-    return check(rc, SQL_HANDLE_STMT, stmt_, "SQLMoreResults") != SQL_NO_DATA;
+    if (rc == SQL_ERROR) {
+        std::vector<DiagRecord> failure = diagnostics(SQL_HANDLE_STMT, stmt_);
+        if (failure.empty())
+            failure.push_back({"HY000", 0, u"SQLMoreResults failed"});
+        auto rest = remainderAfterFailedMoreResults(stmt_, failure, link_);
+        // The batch's messages nobody took yet come first: they were said before it.
+        std::vector<DiagRecord> records = takeMessages();
+        records.insert(records.end(), failure.begin(), failure.end());
+        records.insert(records.end(), rest.begin(), rest.end());
+        throw Error(std::move(records));
+    }
+    check(rc, SQL_HANDLE_STMT, stmt_, "SQLMoreResults");
+    keepMessages(rc);
+    return rc != SQL_NO_DATA;
 }
 
 int Statement::columnCount() {

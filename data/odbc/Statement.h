@@ -3,6 +3,7 @@
 // parameter binding from typed values, catalog calls and fetching. Long values are
 // read whole; see RowFetcher.h for the block fetch that recordsets use.
 #include "data/odbc/Connection.h"
+#include "data/odbc/Error.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -48,10 +49,17 @@ public:
     /// Sets SQL_ATTR_ROW_ARRAY_SIZE and the rows-fetched pointer; false when the driver refuses.
     bool setRowArraySize(SQLULEN rows, SQLULEN* rowsFetched);
 
-    /// Runs sql with the given parameters (bound as ?-markers in order).
+    /// Runs sql with the given parameters (bound as ?-markers in order). When it
+    /// fails, the rest of the batch is read too, and the Error carries the records
+    /// of the failure and of every later statement of the batch, in order.
     void execute(const WideString& sql, const std::vector<ParamValue>& params = {});
-    /// Moves to the next result; false when there is none.
+    /// Moves to the next result; false when there is none. Fails as execute() does;
+    /// the Error then begins with the batch's messages that were not taken yet.
     bool moreResults();
+    /// The records the driver returned with SQL_SUCCESS_WITH_INFO from execute() and
+    /// moreResults() of the current batch since the last call (PRINT, RAISERROR below severity 11,
+    /// "Changed database context", warnings), in the order they came.
+    std::vector<DiagRecord> takeMessages();
     /// Columns of the current result (0: no rows follow).
     int columnCount();
     ColumnDescription describe(int column); ///< 1-based
@@ -84,8 +92,13 @@ public:
     SQLHSTMT handle() const { return stmt_; }
 
 private:
+    /// Keeps the records of a call that returned SQL_SUCCESS_WITH_INFO.
+    void keepMessages(SQLRETURN rc);
+
+    SQLHDBC dbc_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     const LinkSocket* link_; ///< the connection's socket, for a cancel the server ignores
+    std::vector<DiagRecord> messages_;
 };
 
 } // namespace odbc

@@ -76,6 +76,32 @@ void TestCodePageConv::bytesToWide_data() {
                                         << std::u16string(u"a\uFFFDb");
     QTest::newRow("embedded zero kept")
         << 1252 << std::string("a\0b", 3) << std::u16string(u"a\0b", 3);
+    // GB18030 (54936): GBK's two-byte characters, and four-byte sequences for
+    // the rest of Unicode, beyond the BMP too.
+    QTest::newRow("54936 GBK pair")
+        << 54936 << std::string("\xD6\xD0\xCE\xC4") << std::u16string(u"中文");
+    QTest::newRow("54936 four bytes in the BMP")
+        << 54936 << std::string("\x81\x30\x81\x30") << std::u16string(u"\u0080");
+    QTest::newRow("54936 four bytes beyond the BMP")
+        << 54936 << std::string("\x95\x32\x82\x36") << std::u16string(u"\U00020000");
+    QTest::newRow("54936 euro") << 54936 << std::string("\xA2\xE3") << std::u16string(u"\u20AC");
+    QTest::newRow("54936 four-byte sequence cut off")
+        << 54936 << std::string("\x81\x30") << std::u16string(u"\uFFFD");
+    QTest::newRow("54936 byte FF")
+        << 54936 << std::string("\xD6\xD0\xFF") << std::u16string(u"中\uFFFD");
+    // Big5-HKSCS (951): Big5 itself, and the Hong Kong characters that the
+    // Windows 950 table leaves in its private use area.
+    QTest::newRow("951 Big5") << 951 << std::string("\xA4\xA4\xA4\xE5") << std::u16string(u"中文");
+    QTest::newRow("951 HKSCS E circumflex")
+        << 951 << std::string("\x88\x66") << std::u16string(u"\u00CA");
+    QTest::newRow("951 HKSCS extension A")
+        << 951 << std::string("\x87\x40") << std::u16string(u"\u43F0");
+    QTest::newRow("951 HKSCS FEFE") << 951 << std::string("\xFE\xFE") << std::u16string(u"\u79D4");
+    QTest::newRow("950 same bytes private use")
+        << 950 << std::string("\xFE\xFE") << std::u16string(u"\uE310");
+    QTest::newRow("951 lead byte before a line break")
+        << 951 << std::string("\xA4\n") << std::u16string(u"\uFFFD\n");
+    QTest::newRow("951 byte 80") << 951 << std::string("\x80") << std::u16string(u"\uFFFD");
 }
 
 void TestCodePageConv::bytesToWide() {
@@ -100,6 +126,8 @@ void TestCodePageConv::roundTrip_data() {
         QTest::addRow("%d every printable byte", cp) << cp << text;
     }
     QTest::newRow("65001 beyond the BMP") << 65001 << std::u16string(u"a\U0001F600\u4E2D");
+    QTest::newRow("54936 beyond the BMP") << 54936 << std::u16string(u"a\U00020000中文€");
+    QTest::newRow("951 Hong Kong text") << 951 << std::u16string(u"香港\u43F0\u79D4");
 }
 
 void TestCodePageConv::roundTrip() {
@@ -137,8 +165,8 @@ void TestCodePageConv::narrowingSubstitutes() {
 
 void TestCodePageConv::everyTableOpens() {
     for (int cp :
-         {437, 720,  737,  775,  850,  852,  857,  862,  866,  874,  932,   936,   949,
-          950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 20127, 28591, 65001}) {
+         {437, 720,  737,  775,  850,  852,  857,  862,  866,  874,  932,   936,   949,   950,
+          951, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 20127, 28591, 54936, 65001}) {
         QVERIFY2(IcuConverterName(static_cast<CodePage>(cp)), qPrintable(QString::number(cp)));
         QVERIFY2(MultiByteToWide(static_cast<CodePage>(cp), "A") == u"A",
                  qPrintable(QString::number(cp)));

@@ -4,6 +4,7 @@
 #include "standin/engine/Databases.h"
 #include "standin/engine/EngineApi.h"
 #include "standin/engine/Executor.h"
+#include "standin/engine/ForeignCatalogue.h"
 #include "standin/engine/ResultStream.h"
 #include "standin/engine/Seeds.h"
 #include "standin/engine/SessionState.h"
@@ -135,6 +136,8 @@ public:
         }
         auto session = std::make_unique<SessionState>(databases_, toUtf8(options_.user), *db);
         session->browseAllowed = options_.browseInformation;
+        session->foreignCatalogue = options_.foreignCatalogue;
+        session->refusedProcedures = options_.refusedProcedures;
         try {
             session->current();
         } catch (const SqlError& e) {
@@ -160,6 +163,7 @@ public:
         std::string name = toUtf8(procedure);
         // "[db]..sp_columns", "db.dbo.sp_columns": the database part picks where it runs.
         std::string dbPart;
+        std::vector<std::string> nameParts;
         {
             std::vector<std::string> parts{""};
             bool bracket = false;
@@ -176,9 +180,16 @@ public:
             name = lowerAscii(parts.back());
             if (parts.size() == 3)
                 dbPart = parts[0];
+            nameParts = std::move(parts);
         }
         const uint16_t cp = s.database().collation.codePage;
         try {
+            if (s.foreignCatalogue) {
+                std::vector<std::string> named;
+                for (const Param& p : params)
+                    named.push_back(toUtf8(p.name));
+                refuseDatabaseQualifiedSystemProcedure(nameParts, named);
+            }
             if (name == "sp_executesql") {
                 if (params.empty())
                     throw SqlError(201,

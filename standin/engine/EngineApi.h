@@ -175,6 +175,13 @@ struct EngineOptions {
     /// Off: results never carry browse information, whatever the session asks, as
     /// with servers that do not implement it.
     bool browseInformation = true;
+    /// On: the catalogue answers as a T-SQL server that is not SQL Server does
+    /// (see ForeignCatalogue.h).
+    bool foreignCatalogue = false;
+    /// Catalogue procedures answered with error 2812 as if the server had none
+    /// by that name (lower case, "sp_columns"): lets tests show a client's way
+    /// through a failed catalogue call.
+    std::vector<std::string> refusedProcedures;
 };
 
 class Engine {

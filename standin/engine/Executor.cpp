@@ -2,6 +2,7 @@
 
 #include "standin/engine/Catalog.h"
 #include "standin/engine/Ddl.h"
+#include "standin/engine/ForeignCatalogue.h"
 #include "standin/engine/LengthCheck.h"
 #include "standin/engine/ResultStream.h"
 #include "standin/engine/SqlError.h"
@@ -180,8 +181,9 @@ bool Executor::runBatch(std::string_view sql, const Bindings* bindings) {
             if (sink_.cancelled())
                 return false;
             try {
-                session_.lastError = 0;
+                // @@ERROR answers for the statement before the one that reads it.
                 runStatement(statement, bindings);
+                session_.lastError = 0;
             } catch (const SqlError& e) {
                 reportError(e);
                 if (e.abortsBatch())
@@ -209,6 +211,8 @@ void Executor::runStatement(TokenSpan t, const Bindings* bindings) {
         return set(t);
     if (verb == "PRINT")
         return print(t, bindings);
+    if (verb == "RAISERROR")
+        return raiseError(t, bindings);
     if (verb == "WAITFOR")
         return waitFor(t);
     if (verb == "CREATE")
@@ -246,8 +250,7 @@ void Executor::runStatement(TokenSpan t, const Bindings* bindings) {
         return done(std::nullopt);
     if (verb == "DECLARE" || verb == "IF" || verb == "WHILE" || verb == "ALTER" ||
         verb == "RETURN" || verb == "GRANT" || verb == "REVOKE" || verb == "DENY" ||
-        verb == "DBCC" || verb == "RAISERROR" || verb == "SAVE" || verb == "BACKUP" ||
-        verb == "RESTORE")
+        verb == "DBCC" || verb == "SAVE" || verb == "BACKUP" || verb == "RESTORE")
         throw SqlError(50000, "The " + verb + " statement is not supported by this server.");
     throw syntaxError(t[0].text);
 }
@@ -447,14 +450,22 @@ void Executor::execute(TokenSpan t) {
         throw SqlError(50000, "Procedure return values are not supported by this server.");
     if (i >= t.size() || !t[i].isName())
         throw syntaxError(i < t.size() ? t[i].text : "EXEC");
-    std::string name = t[i].text;
+    std::vector<std::string> parts{t[i].text};
     ++i;
     while (i < t.size() && t[i].isSymbol(".")) {
         ++i;
+        parts.emplace_back();
         if (i < t.size() && t[i].isName())
-            name = t[i++].text;
+            parts.back() = t[i++].text;
     }
-    name = lowerAscii(name);
+    std::string name = lowerAscii(parts.back());
+    if (session_.foreignCatalogue) {
+        std::vector<std::string> named;
+        for (size_t k = i; k + 1 < t.size(); ++k)
+            if (t[k].kind == TokenKind::Variable && t[k + 1].isSymbol("="))
+                named.push_back(t[k].text);
+        refuseDatabaseQualifiedSystemProcedure(parts, named);
+    }
     const std::vector<std::string>* params = procedureParameters(name);
     if (!params)
         throw SqlError(2812, "Could not find stored procedure '" + name + "'.", 16, 62);

@@ -50,6 +50,7 @@ private:
     void use(TokenSpan tokens);
     void set(TokenSpan tokens);
     void print(TokenSpan tokens, const Bindings* bindings);
+    void raiseError(TokenSpan tokens, const Bindings* bindings);
     void waitFor(TokenSpan tokens);
     void create(TokenSpan tokens);
     void drop(TokenSpan tokens);

@@ -2,6 +2,7 @@
 
 #include "standin/engine/Catalog.h"
 #include "standin/engine/CodePage.h"
+#include "standin/engine/ForeignCatalogue.h"
 #include "standin/engine/Functions.h"
 #include "standin/engine/SessionState.h"
 #include "standin/engine/SqlError.h"
@@ -121,16 +122,20 @@ TableResult spColumns(SessionState& s, const ProcedureArgs& args) {
                 continue;
             CatalogFigures f = catalogFigures(c.type, c.nullable);
             std::string typeName = engine::typeName(c.type.type);
-            if (c.identity)
+            std::string defaultText = c.defaultText;
+            if (s.foreignCatalogue) {
+                if (!defaultText.empty())
+                    defaultText = foreignDefaultText(defaultText, c.type.type);
+            } else if (c.identity) {
                 typeName += " identity";
-            r.rows.push_back({s.database().name, std::string("dbo"), o.name, c.name,
-                              int64_t(odbcTypeCode(c.type.type)), typeName, int64_t(f.precision),
-                              int64_t(f.length), optionalInt(f.scale), optionalInt(f.radix),
-                              int64_t(c.nullable), Cell{},
-                              c.defaultText.empty() ? Cell{} : Cell{c.defaultText},
-                              int64_t(f.sqlDataType), optionalInt(f.datetimeSub),
-                              optionalInt(f.octetLength), int64_t(c.ordinal),
-                              std::string(c.nullable ? "YES" : "NO"), int64_t(f.ssDataType)});
+            }
+            r.rows.push_back(
+                {s.database().name, std::string("dbo"), o.name, c.name,
+                 int64_t(odbcTypeCode(c.type.type)), typeName, int64_t(f.precision),
+                 int64_t(f.length), optionalInt(f.scale), optionalInt(f.radix), int64_t(c.nullable),
+                 Cell{}, defaultText.empty() ? Cell{} : Cell{defaultText}, int64_t(f.sqlDataType),
+                 optionalInt(f.datetimeSub), optionalInt(f.octetLength), int64_t(c.ordinal),
+                 std::string(c.nullable ? "YES" : "NO"), int64_t(f.ssDataType)});
         }
     }
     return r;
@@ -277,6 +282,9 @@ const std::vector<std::string>* procedureParameters(const std::string& name) {
 
 TableResult runCatalogProcedure(SessionState& session, const std::string& name,
                                 const ProcedureArgs& args) {
+    for (const std::string& refused : session.refusedProcedures)
+        if (iequals(refused, name))
+            throw SqlError(2812, "Could not find stored procedure '" + name + "'.", 16, 62);
     if (name == "sp_columns")
         return spColumns(session, args);
     if (name == "sp_statistics")

@@ -4,36 +4,27 @@
 #include "standin/engine/CodePage.h"
 #include "standin/engine/Text.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace standin::engine {
 namespace {
 
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
+// Day numbers count from 1 January 1900, the day 0 of SQL Server's datetime.
+constexpr std::chrono::sys_days kDay1900{std::chrono::year{1900} / std::chrono::January / 1};
 
-void civilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = int(yy + (m <= 2));
+/// The day number of a calendar date; nothing for a date no calendar has (31 February).
+std::optional<int64_t> dayNumber(int y, int m, int d) {
+    const std::chrono::year_month_day date{std::chrono::year{y},
+                                           std::chrono::month{static_cast<unsigned>(m)},
+                                           std::chrono::day{static_cast<unsigned>(d)}};
+    if (!date.ok())
+        return std::nullopt;
+    return (std::chrono::sys_days{date} - kDay1900).count();
 }
-
-const int64_t kDays1900 = daysFromCivil(1900, 1, 1);
 
 const double kPowersOfTen[39] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
@@ -152,9 +143,10 @@ bool parseDateTime(std::string_view text, DateTimeValue& out) {
             }
         }
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+    const std::optional<int64_t> day = dayNumber(y, mo, d);
+    if (!day || h > 23 || mi > 59 || s > 59 || i != text.size())
         return false;
-    out.days = int32_t(daysFromCivil(y, unsigned(mo), unsigned(d)) - kDays1900);
+    out.days = int32_t(*day);
     double seconds = h * 3600.0 + mi * 60.0 + s + frac;
     auto ticks = uint32_t(std::llround(seconds * 300.0));
     if (ticks >= 25920000u) {
@@ -178,14 +170,12 @@ std::string formatGuid(const GuidValue& value) {
 }
 
 std::string formatDateTime(const DateTimeValue& v) {
-    int y;
-    unsigned m, d;
-    civilFromDays(kDays1900 + v.days, y, m, d);
+    const std::chrono::year_month_day date{kDay1900 + std::chrono::days{v.days}};
     uint64_t ms = (uint64_t(v.ticks) * 10 + 1) / 3;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u.%03u", y, m, d,
-                  unsigned(ms / 3600000), unsigned(ms / 60000 % 60), unsigned(ms / 1000 % 60),
-                  unsigned(ms % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u.%03u", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), unsigned(ms / 3600000),
+                  unsigned(ms / 60000 % 60), unsigned(ms / 1000 % 60), unsigned(ms % 1000));
     return buf;
 }
 

@@ -50,8 +50,10 @@ public:
 
     FunctionContext functions;
     bool noCount = false;
-    bool browse = false;       ///< NO_BROWSETABLE ON
-    bool browseAllowed = true; ///< the server sends browse information at all
+    bool browse = false;                        ///< NO_BROWSETABLE ON
+    bool browseAllowed = true;                  ///< the server sends browse information at all
+    bool foreignCatalogue = false;              ///< the catalogue as ForeignCatalogue.h describes
+    std::vector<std::string> refusedProcedures; ///< answered with error 2812
     int64_t rowCount = 0;
     std::optional<int64_t> identity;
     int lastError = 0;

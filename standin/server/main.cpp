@@ -37,7 +37,8 @@ struct Options {
     std::fprintf(stderr,
                  "velkin-standin: %s\nusage: velkin-standin --port N [--host 127.0.0.1] "
                  "[--data DIR] [--seed demo|big]... [--user NAME] [--password PW] "
-                 "[--exit-with-parent PID] [--no-browse-info]\n",
+                 "[--exit-with-parent PID] [--no-browse-info] [--foreign-catalogue] "
+                 "[--refuse-procedure NAME]...\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -48,6 +49,10 @@ Options parseOptions(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--no-browse-info") {
             options.engine.browseInformation = false;
+            continue;
+        }
+        if (name == "--foreign-catalogue") {
+            options.engine.foreignCatalogue = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -71,6 +76,8 @@ Options parseOptions(int argc, char** argv) {
             options.parentPid = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || options.parentPid <= 0)
                 usage("bad parent process id '" + value + "'");
+        } else if (name == "--refuse-procedure") {
+            options.engine.refusedProcedures.push_back(value);
         } else if (name == "--user") {
             options.engine.user = standin::tds::fromUtf8(value);
         } else if (name == "--password") {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using db::Variant;
 using gridtest::GridDataSet;
 
@@ -120,10 +122,8 @@ void tst_QXGridRefusedValue::refusedValueKeepsEditorAndRow_data() {
     QTest::addColumn<int>("boxes");
     // One box per attempt to leave the cell, however many commits the attempt made.
     const std::pair<const char*, int> leaves[] = {
-        {"Return then Down", 2},
-        {"Return and Down at once", 1},
-        {"Tab", 1},
-        {"click on another row", 1},
+        {"Return then Down", 2},     {"Return and Down at once", 1},     {"Tab", 1},
+        {"click on another row", 1}, {"double click on another row", 1},
     };
     for (const auto& [leave, boxes] : leaves) {
         QTest::addRow("money, %s", leave) << 1 << "abc" << leave << boxes;
@@ -162,9 +162,12 @@ void tst_QXGridRefusedValue::refusedValueKeepsEditorAndRow() {
             QTest::keyClick(focused, Qt::Key_Down);
         } else if (leave == "Tab") {
             f.Key(Qt::Key_Tab);
-        } else {
+        } else if (leave == "click on another row") {
             // The editor's focus-out commits it, then the press moves the row.
             QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.CellCentre(2, 3));
+        } else {
+            // ... and the double click would open a second editor there.
+            QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, f.CellCentre(2, 3));
         }
         QTRY_VERIFY(answerer.Texts.size() > before);
         QTest::qWait(100);
@@ -174,7 +177,12 @@ void tst_QXGridRefusedValue::refusedValueKeepsEditorAndRow() {
         QCOMPARE(answerer.Texts.size() - before, qsizetype(boxes));
         for (qsizetype i = before; i < answerer.Texts.size(); ++i)
             QVERIFY2(answerer.Texts[i].contains(typed), qPrintable(answerer.Texts[i]));
-        // The editor is still on the cell with the text as typed, and has the focus.
+        // The editor is still on the cell with the text as typed, and has the focus;
+        // no other cell has one.
+        const QList<QLineEdit*> editors = f.grid->findChildren<QLineEdit*>();
+        QCOMPARE(std::count_if(editors.cbegin(), editors.cend(),
+                               [](QLineEdit* e) { return e->isVisible(); }),
+                 qsizetype(1));
         editor = f.Editor();
         QVERIFY(editor);
         QCOMPARE(editor->text(), typed);

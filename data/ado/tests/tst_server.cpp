@@ -458,6 +458,45 @@ private slots:
         QVERIFY(rs->Fields(u"COLUMN_HASDEFAULT").Value() == Variant(false));
     }
 
+    // The database is named to the driver only when it is not the current one,
+    // and a table of another database is still found there.
+    void columnSchemaOfEitherDatabase_data() {
+        QTest::addColumn<QString>("catalog");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("current, named") << "VELKIN_DEMO"
+                                        << "Customers"
+                                        << "Balance"
+                                        << "VELKIN_DEMO";
+        QTest::newRow("current, other case") << "velkin_demo"
+                                             << "Customers"
+                                             << "Balance"
+                                             << "VELKIN_DEMO";
+        QTest::newRow("current, not named") << ""
+                                            << "Customers"
+                                            << "Balance"
+                                            << "VELKIN_DEMO";
+        QTest::newRow("another database") << "PELMAR_GB"
+                                          << "T_GOODS"
+                                          << "GoodsName"
+                                          << "PELMAR_GB";
+    }
+    void columnSchemaOfEitherDatabase() {
+        QFETCH(QString, catalog);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, reported);
+        auto c = connect("VELKIN_DEMO");
+        auto rs =
+            c->OpenSchema(Schema::Columns, {catalog.isEmpty() ? Variant() : Variant(w(catalog)),
+                                            Variant(u"dbo"), Variant(w(table))});
+        rs->Find(w("COLUMN_NAME = '" + column + "'"));
+        QVERIFY(!rs->Eof());
+        QCOMPARE(text(rs->Fields(u"TABLE_CATALOG").Value()), reported);
+        QCOMPARE(q(c->odbcConnection().currentCatalog()), QString("VELKIN_DEMO"));
+    }
+
     void commandResults() {
         auto c = connect("VELKIN_DEMO");
         TADOCommand cmd;

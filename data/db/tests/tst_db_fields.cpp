@@ -2,6 +2,7 @@
 // labels and widths, read-only and validation rules.
 #include "MemoryDataSet.h"
 #include "data/db/StdFields.h"
+#include "data/db/VariantConv.h"
 
 #include <QTest>
 
@@ -50,6 +51,8 @@ private slots:
     void readOnlyFieldRefusesWrites();
     void onValidateSeesNewValueAndCanRefuse();
     void fieldChangeMarksModifiedAndCallsOnChange();
+    void dateTimeText_data();
+    void dateTimeText();
 };
 
 void FieldsTest::displayText_data() {
@@ -236,6 +239,47 @@ void FieldsTest::fieldChangeMarksModifiedAndCallsOnChange() {
     QCOMPARE(changes, 1);
     QCOMPARE(ds.FieldByName("City")->AsWideString(), std::u16string(u"Oslo"));
     QCOMPARE(ds.FieldByName("City")->OldValue(), Variant(u"London"));
+}
+
+void FieldsTest::dateTimeText_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<int>("second");
+    QTest::newRow("date and time") << 2024 << 2 << 29 << 13 << 45 << 30;
+    QTest::newRow("midnight") << 2024 << 2 << 29 << 0 << 0 << 0;
+    QTest::newRow("one second past midnight") << 2024 << 2 << 29 << 0 << 0 << 1;
+    QTest::newRow("earliest datetime") << 1753 << 1 << 1 << 0 << 0 << 1;
+    QTest::newRow("last second") << 9999 << 12 << 31 << 23 << 59 << 59;
+    QTest::newRow("short year") << 7 << 1 << 2 << 3 << 4 << 5;
+    QTest::newRow("year beyond four digits") << 12345 << 1 << 2 << 3 << 4 << 5;
+    QTest::newRow("negative year") << -5 << 1 << 2 << 3 << 4 << 5;
+}
+
+// The text is the one of the printf formats "%04d-%02u-%02u %02u:%02u:%02u", the
+// time left out at midnight or for a date, the date for a time.
+void FieldsTest::dateTimeText() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(int, second);
+    ado::DateTime d;
+    d.year = static_cast<int16_t>(year);
+    d.month = static_cast<uint8_t>(month);
+    d.day = static_cast<uint8_t>(day);
+    d.hour = static_cast<uint8_t>(hour);
+    d.minute = static_cast<uint8_t>(minute);
+    d.second = static_cast<uint8_t>(second);
+    const QString date = QString::asprintf("%04d-%02d-%02d", year, month, day);
+    const QString time = QString::asprintf("%02d:%02d:%02d", hour, minute, second);
+    const bool midnight = hour == 0 && minute == 0 && second == 0;
+    QCOMPARE(QString::fromStdString(db::DateTimeToText(d)), midnight ? date : date + " " + time);
+    QCOMPARE(QString::fromStdString(db::DateTimeToText(d, true)), date);
+    QCOMPARE(QString::fromStdString(db::DateTimeToText(d, false, true)), time);
 }
 
 QTEST_APPLESS_MAIN(FieldsTest)

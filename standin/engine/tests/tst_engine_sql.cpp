@@ -780,6 +780,51 @@ private slots:
         QCOMPARE(s->text(0, 0, 0), QString("0"));
     }
 
+    // Only dates a calendar has and times within the day are stored; everything
+    // else fails its statement with error 241 and stores nothing.
+    void impossibleDatesFailTheStatement_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("leap day") << "2024-02-29"
+                                  << "2024-02-29 00:00:00.000";
+        QTest::newRow("first datetime day") << "1753-01-01"
+                                            << "1753-01-01 00:00:00.000";
+        QTest::newRow("last tick") << "9999-12-31 23:59:59.997"
+                                   << "9999-12-31 23:59:59.997";
+        QTest::newRow("century leap day") << "2000/02/29"
+                                          << "2000-02-29 00:00:00.000";
+        QTest::newRow("31 February") << "2024-02-31 10:00:00"
+                                     << "";
+        QTest::newRow("29 February of a common year") << "2023-02-29"
+                                                      << "";
+        QTest::newRow("29 February of a century") << "19000229"
+                                                  << "";
+        QTest::newRow("31 April") << "2024-04-31"
+                                  << "";
+        QTest::newRow("negative hour") << "2024-01-01 -1:00:00"
+                                       << "";
+        QTest::newRow("hour 24") << "2024-01-01 24:00:00"
+                                 << "";
+        QTest::newRow("second 60") << "2024-01-01 10:00:60"
+                                   << "";
+        QTest::newRow("trailing text") << "2024-01-01 10:00:00 pm"
+                                       << "";
+    }
+    void impossibleDatesFailTheStatement() {
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        auto s = fx->run("CREATE TABLE Cal (v datetime) INSERT INTO Cal VALUES ('" + written +
+                         "') SELECT COUNT(*), MAX(v) FROM Cal DROP TABLE Cal");
+        if (stored.isEmpty()) {
+            QCOMPARE(s->errors().size(), size_t(1));
+            QCOMPARE(s->errors()[0].number, 241);
+            QCOMPARE(s->text(0, 0, 0), QString("0"));
+        } else {
+            QCOMPARE(s->firstError(), QString());
+            QCOMPARE(s->text(0, 0, 1), stored);
+        }
+    }
+
     void scopeIdentityBelongsToItsBatch() {
         auto s = fx->run("CREATE TABLE Sc (id int IDENTITY PRIMARY KEY, v int) "
                          "INSERT INTO Sc (v) VALUES (1) SELECT SCOPE_IDENTITY()");
@@ -827,7 +872,7 @@ private slots:
         QCOMPARE(s->dones.at(1).rowCount, std::optional<int64_t>(3));
         QCOMPARE(s->dones.at(2).rowCount, std::optional<int64_t>(2));
         QCOMPARE(s->text(0, 0, 0), QString("2"));
-        QCOMPARE(s->dones.at(5).rowCount, std::optional<int64_t>());
+        QVERIFY(!s->dones.at(5).rowCount.has_value()); // NOCOUNT: no count
     }
 
     void truncateResetsIdentity() {
@@ -847,6 +892,79 @@ private slots:
         QCOMPARE(s->messages[0].number, 0);
         QCOMPARE(int(s->messages[0].severity), 0);
         QCOMPARE(QString::fromStdU16String(s->messages[0].text), QString("hello world"));
+    }
+
+    // Every message of a batch in order, as "number/state/class: text", and each
+    // statement's completion as "count N", "done" or "error".
+    void serverMessages_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("dones");
+
+        QTest::newRow("raiserror 10 is information")
+            << "RAISERROR('careful', 10, 1)" << QStringList{"50000/1/0: careful"}
+            << QStringList{"done"};
+        QTest::newRow("raiserror 0 with arguments")
+            << "RAISERROR(N'%s has %d rows, %i%%', 0, 3, 'T', 12, 50) WITH NOWAIT"
+            << QStringList{"50000/3/0: T has 12 rows, 50%"} << QStringList{"done"};
+        QTest::newRow("missing argument")
+            << "RAISERROR('a %s b', 1, 1)" << QStringList{"50000/1/1: a (null) b"}
+            << QStringList{"done"};
+        QTest::newRow("raiserror 16 fails its statement only")
+            << "RAISERROR('first', 16, 2) PRINT 'between' RAISERROR('second', 11, 1) SELECT 1"
+            << QStringList{"50000/2/16: first", "0/1/0: between", "50000/1/11: second"}
+            << QStringList{"error", "done", "error", "count 1"};
+        QTest::newRow("message from an expression")
+            << "RAISERROR('x' + 'y', 10, 1)" << QStringList{"50000/1/0: xy"} << QStringList{"done"};
+        QTest::newRow("multi-statement batch with counts")
+            << "CREATE TABLE Said (x int) INSERT INTO Said VALUES (1), (2) PRINT 'inserted' "
+               "UPDATE Said SET x = 3 WHERE x = 1 SELECT * FROM Said DROP TABLE Said"
+            << QStringList{"0/1/0: inserted"}
+            << QStringList{"done", "count 2", "done", "count 1", "count 2", "done"};
+        QTest::newRow("nocount drops the counts")
+            << "SET NOCOUNT ON CREATE TABLE Quiet (x int) INSERT INTO Quiet VALUES (1) "
+               "PRINT 'quiet' SELECT * FROM Quiet DROP TABLE Quiet SET NOCOUNT OFF"
+            << QStringList{"0/1/0: quiet"}
+            << QStringList{"done", "done", "done", "done", "done", "done", "done"};
+        QTest::newRow("severity above 18 refused")
+            << "RAISERROR('fatal', 20, 1) WITH LOG"
+            << QStringList{"50000/1/16: RAISERROR with a severity above 18 is not supported "
+                           "by this server."}
+            << QStringList{"error"};
+        QTest::newRow("too few arguments")
+            << "RAISERROR('x', 16)" << QStringList{"102/1/15: Incorrect syntax near ')'."}
+            << QStringList{"error"};
+        QTest::newRow("unknown option")
+            << "RAISERROR('x', 16, 1) WITH LATER"
+            << QStringList{"102/1/15: Incorrect syntax near 'LATER'."} << QStringList{"error"};
+    }
+
+    void serverMessages() {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, dones);
+        auto s = fx->run(sql);
+        QStringList said;
+        for (const ServerMessage& m : s->messages)
+            said << QStringLiteral("%1/%2/%3: %4")
+                        .arg(m.number)
+                        .arg(m.state)
+                        .arg(m.severity)
+                        .arg(QString::fromStdU16String(m.text));
+        QCOMPARE(said, messages);
+        QStringList completions;
+        for (const auto& d : s->dones)
+            completions << (d.error      ? QString("error")
+                            : d.rowCount ? QString("count %1").arg(*d.rowCount)
+                                         : QString("done"));
+        QCOMPARE(completions, dones);
+    }
+
+    void errorNumberAfterRaiserror() {
+        auto s =
+            fx->run("RAISERROR('e', 16, 1) SELECT @@ERROR RAISERROR('i', 10, 1) SELECT @@ERROR");
+        QCOMPARE(s->text(0, 0, 0), QString("50000"));
+        QCOMPARE(s->text(1, 0, 0), QString("0"));
     }
 
     void parametersBindByName() {
