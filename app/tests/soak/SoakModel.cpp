@@ -326,8 +326,10 @@ Typed DrawTyped(std::mt19937& rng, const Column& column, bool bigFive, bool allo
     }
     case Kind::DateTime: {
         if (refuse)
-            return refused(Pick(
-                rng, QStringList{"not a date", "2024-13-01 10:00:00", "2024-01-32", "yesterday"}));
+            return refused(
+                Pick(rng, QStringList{"not a date", "2024-13-01 10:00:00", "2024-01-32",
+                                      "2024-02-31 10:00:00", "2023-02-29", "2024-01-01 -1:00:00",
+                                      "2024-01-01 24:00:00", "yesterday"}));
         const QString v = Pick(rng, QStringList{"2024-03-05 10:20:30", "1999-12-31 23:59:59",
                                                 "2000-02-29 00:00:00", "2023-07-14 08:00:00"});
         return valid(v, DateText(v));

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 namespace soak {
 
@@ -195,6 +196,9 @@ void SoakRun::Run(int64_t steps, double seconds) {
            (seconds <= 0 || clock.elapsed() < static_cast<qint64>(seconds * 1000))) {
         Step();
         ++stepsDone_;
+        if (stepsDone_ % 10000 == 0)
+            std::fprintf(stderr, "soak: %lld steps, %.0f s\n", static_cast<long long>(stepsDone_),
+                         clock.elapsed() / 1000.0);
     }
 }
 
