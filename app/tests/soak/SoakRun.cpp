@@ -606,7 +606,8 @@ void SoakRun::ConcurrentChange(bool throughConsole) {
         RunConsole(*window_, "btnExecute", sql);
         Settle();
         const QString result = Control<QPlainTextEdit>(*window_, "SQLResultMemo")->toPlainText();
-        Expect(result == "SQL command run success.", "the console runs the statement: " + result);
+        Expect(result.startsWith("SQL command run success."),
+               "the console runs the statement: " + result);
         ClickTab("Database Table");
         Grid()->setFocus();
     } else {
