@@ -1,4 +1,9 @@
-if(VELKIN_SANITIZE)
+# VELKIN_SANITIZE: OFF, ON (AddressSanitizer + UndefinedBehaviorSanitizer, the CI build)
+# or "thread" (ThreadSanitizer, in a build tree of its own: it cannot be combined with ASan).
+if(VELKIN_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(VELKIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,0 +1,150 @@
+#pragma once
+// One randomized operator run: the real window, connected through the real driver to a
+// stand-in, driven by keys and clicks drawn from a seeded generator, and after every
+// step compared with the model (SoakModel.h): the server read over a connection of its
+// own, every grid cell, the dataset's state, the boxes shown, no box left open.
+//
+// What must hold: the same seed, step count and locale give the same steps; a failing
+// check throws SoakFailure naming the step, and Steps() replays it; the run never reads
+// the window to learn whether a change reached the server.
+#include "SoakModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+class TVelkin;
+class TQXDBGrid;
+class QLineEdit;
+class QWidget;
+class SettingsFixture;
+namespace standin {
+class StandinProcess;
+}
+namespace ado {
+class TADOConnection;
+}
+namespace db {
+class TDataSet;
+}
+
+namespace soak {
+
+struct SoakFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class ModalRecordingDialogs;
+
+class SoakRun {
+public:
+    SoakRun(const standin::StandinProcess& server, uint64_t seed, bool bigFive);
+    ~SoakRun();
+
+    /// Runs steps until `steps` are done or `seconds` have passed (0: no bound).
+    void Run(int64_t steps, double seconds);
+    int64_t StepsDone() const { return stepsDone_; }
+    /// Every step so far, one line each.
+    const QStringList& Steps() const { return steps_; }
+
+private:
+    struct Pending {
+        enum Mode { None, Edit, Insert } mode = None;
+        int row = -1;
+        std::map<int, Value> values;
+        /// Columns set to a value other than the row's since the edit began: these are
+        /// sent, and locate the row by their original values, even when set back.
+        std::set<int> changed;
+    };
+    /// Sets column `column` of the pending change (an edit of `row` if none is pending).
+    void SetPending(int row, int column, const Value& value);
+
+    // ---- set-up
+    void CreateDatabase();
+    void BuildWindow();
+    void ClickTab(const QString& text);
+    void OpenTable(int table);
+
+    // ---- one step
+    void Step();
+    void StepOnData();
+    void StepInEditor();
+    void StepOnMemoPage();
+    void EditCell();
+    void EndEditor(const Typed& typed, int column, int endKey);
+    void Navigate();
+    void ClickCell(bool memoOnly);
+    void GridKey(int key, int modifiers = 0);
+    void ConcurrentChange(bool throughConsole);
+    void Reconnect();
+    void SwitchDatabase();
+
+    // ---- the model's rules
+    bool RowMovesAllowed() const { return knownFaults_ || pending_.mode != Pending::Insert; }
+    const Table& table() const { return tables_[static_cast<size_t>(open_)]; }
+    Row Shown(int row) const;
+    /// Posts the pending change by the server's rules; false (one error expected) if refused.
+    bool Post();
+    /// Deletes view row `row` by the server's rules; false (one error expected) if refused.
+    bool Delete(int row);
+    void CancelPending();
+    /// A row change from `before`: posts or drops the pending change; false if refused.
+    bool LeaveRow();
+    std::vector<int> Matching(const std::vector<Row>& rows, const Row& original,
+                              const std::vector<int>& changed) const;
+    bool KeyTaken(const Row& row, int except) const;
+    /// Gives a row just inserted into `table` the identity the server assigned it.
+    void ResolveIdentity(int table, Row& row);
+    void ReloadView();
+
+    // ---- reading the window and the server
+    TQXDBGrid* Grid() const;
+    db::TDataSet& Browse() const;
+    QLineEdit* Editor() const;
+    bool OnMemoPage() const;
+    int CurrentRow() const;
+    int CurrentColumn() const;
+    int ModelColumn(int gridColumn) const;
+    std::vector<Row> ServerRows(int table) const;
+    void Execute(const QString& sql);
+
+    // ---- checks
+    void Check();
+    void CheckServer(int table);
+    void CheckGrid();
+    void Expect(bool condition, const QString& what);
+    void Settle();
+
+    int Draw(int low, int high);
+    void Log(const QString& line);
+
+    const standin::StandinProcess& server_;
+    uint64_t seed_;
+    bool bigFive_;
+    std::mt19937 rng_;
+    std::vector<Table> tables_;
+    /// VELKIN_SOAK_KNOWN_FAULTS=1 also draws the steps of known faults not mended yet:
+    /// leaving a row while a new row is pending, and editing a uniqueidentifier value.
+    bool knownFaults_ = false;
+    std::vector<std::vector<Row>> committed_;
+    std::vector<Row> view_;
+    Pending pending_;
+    int open_ = 0;
+    int memoColumn_ = -1;
+    int expectedErrors_ = 0;
+    int expectedConfirms_ = 0;
+    int expectedQuestions_ = 0;
+    int64_t stepsDone_ = 0;
+    QStringList steps_;
+    std::unique_ptr<ModalRecordingDialogs> dialogs_;
+    std::unique_ptr<SettingsFixture> settings_;
+    std::unique_ptr<ado::TADOConnection> checker_;
+    std::unique_ptr<TVelkin> window_;
+};
+
+} // namespace soak
