@@ -112,6 +112,10 @@ public:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The grid posts once the key is handled; its report follows on the next turn.
+        if (!QTest::qWaitFor([grid] { return !grid->Busy(); }, 20000))
+            return false;
+        SettleHandlers(*window);
         QCoreApplication::processEvents();
         return true;
     }

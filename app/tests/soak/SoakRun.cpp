@@ -266,8 +266,15 @@ void SoakRun::StepOnData() {
         ConcurrentChange(true);
     else if (pick < 96) {
         const int table = Draw(0, static_cast<int>(tables_.size()) - 1);
-        Log("reopen " + tables_[static_cast<size_t>(table)].name);
+        // A change not posted yet is asked about before the table closes; No drops it.
+        const bool asks = !pending_.values.empty();
+        Log("reopen " + tables_[static_cast<size_t>(table)].name + (asks ? " (post: No)" : ""));
+        if (asks) {
+            expectedQuestions_ = 1;
+            dialogs_->answers = {platform::Answer::No};
+        }
         OpenTable(table);
+        dialogs_->answers.clear();
     } else if (pick < 98)
         SwitchDatabase();
     else
