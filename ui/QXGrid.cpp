@@ -8,9 +8,9 @@
 #include "platform/Dialogs.h"
 #include "platform/KeyboardLayout.h"
 #include "ui/Cmn_Modules.h"
-#include "ui/QXGridMenu.h"
 #include "ui/ErrorText.h"
 #include "ui/GuiThread.h"
+#include "ui/QXGridMenu.h"
 #include "ui/QXGridModel.h"
 #include "ui/QXGridPaint.h"
 
@@ -197,6 +197,7 @@ void TQXDBGrid::RebuildColumns() {
 void TQXDBGrid::LinkActiveChanged() {
     VELKIN_ASSERT_GUI_THREAD();
     RebuildColumns();
+    ++FColumnsSerial;
     FTools->ColumnsChanged();
     // The shape may be unchanged while the fields are new ones: reset regardless,
     // which also drops an open editor.

@@ -121,6 +121,9 @@ public:
     void SetSelectedField(db::TField* field);
     /// The current data column (from 0); -1 without columns.
     int SelectedIndex() const;
+    /// Counts the times the grid took new columns (its dataset opened, closed or
+    /// changed shape): fields read before a change are not to be used after it.
+    unsigned ColumnsSerial() const { return FColumnsSerial; }
     void SetSelectedIndex(int index);
 
     /// Paints cell (ACol, ARow) of the whole grid, fixed cells counted, at `rect`.
@@ -237,6 +240,7 @@ private:
 
     std::unique_ptr<TQXGridLink> FDataLink;
     TQXGridTools* FTools = nullptr; ///< a child of the grid
+    unsigned FColumnsSerial = 0;
     TQXGridModel* FModel = nullptr;
     std::vector<db::TField*> FColumns;
     std::vector<int> FAppliedWidths; ///< display width (characters) each column was sized for

@@ -88,6 +88,9 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
     const QPointer<TQXDBGrid> alive(&grid);
     db::TDataSource* source = grid.DataSource();
     std::vector<db::TField*> fields;
+    // A field freed by a close may be followed by a new one at the same address:
+    // the grid's count of column changes tells a reopened table apart.
+    const unsigned columnsSerial = grid.ColumnsSerial();
     QString failure;
     std::vector<db::TCsvWriter::Column> columns;
     for (int i = 0; i < grid.ColumnCount(); ++i) {
@@ -139,7 +142,7 @@ SaveResult SaveRowsAsCsv(TQXDBGrid& grid, const QString& path) {
         // Whatever ran meanwhile must have left the grid on the same open dataset
         // and fields; a table closed or reopened gives no file.
         if (!alive || !ds->Active() || alive->DataSource() != source || source->DataSet() != ds ||
-            !SameFields(*alive, fields)) {
+            alive->ColumnsSerial() != columnsSerial || !SameFields(*alive, fields)) {
             written = false;
             failure = QStringLiteral("the table was closed before all its rows were written");
         }
