@@ -15,8 +15,6 @@ namespace odbc {
 namespace {
 
 using MoreResultsFn = SQLRETURN (*)(SQLHSTMT);
-using GetDiagRecFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*,
-                                   SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
 /// The calls that read on: through the driver manager, or straight into the driver.
 struct Reader {
@@ -26,32 +24,7 @@ struct Reader {
 };
 
 std::vector<DiagRecord> recordsOf(const Reader& reader) {
-    std::vector<DiagRecord> records;
-    for (SQLSMALLINT i = 1;; ++i) {
-        SQLWCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        std::vector<SQLWCHAR> message(1024);
-        SQLRETURN rc =
-            reader.getDiagRec(SQL_HANDLE_STMT, reader.statement, i, state, &native, message.data(),
-                              static_cast<SQLSMALLINT>(message.size()), &length);
-        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
-            message.resize(static_cast<size_t>(length) + 1);
-            rc = reader.getDiagRec(SQL_HANDLE_STMT, reader.statement, i, state, &native,
-                                   message.data(), static_cast<SQLSMALLINT>(message.size()),
-                                   &length);
-        }
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        DiagRecord r;
-        for (int k = 0; k < 5 && state[k]; ++k)
-            r.sqlState += static_cast<char>(state[k]);
-        r.nativeError = native;
-        r.text = fromSqlw(message.data(),
-                          std::min<size_t>(static_cast<size_t>(length), message.size() - 1));
-        records.push_back(std::move(r));
-    }
-    return records;
+    return diagnostics(SQL_HANDLE_STMT, reader.statement, reader.getDiagRec);
 }
 
 /// Whether a failed call's records end the reading: the work was stopped, the

@@ -35,19 +35,20 @@ const DiagRecord& Error::failureRecord() const {
 Error::Error(const std::string& sqlState, const WideString& text)
     : Error(std::vector<DiagRecord>{{sqlState, 0, text}}) {}
 
-std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,
+                                    GetDiagRecFn getDiagRec) {
     std::vector<DiagRecord> records;
     for (SQLSMALLINT i = 1;; ++i) {
         SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
         std::vector<SQLWCHAR> message(1024);
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message.data(),
-                                      static_cast<SQLSMALLINT>(message.size()), &length);
+        SQLRETURN rc = getDiagRec(handleType, handle, i, state, &native, message.data(),
+                                  static_cast<SQLSMALLINT>(message.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
             message.resize(static_cast<size_t>(length) + 1);
-            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message.data(),
-                                static_cast<SQLSMALLINT>(message.size()), &length);
+            rc = getDiagRec(handleType, handle, i, state, &native, message.data(),
+                            static_cast<SQLSMALLINT>(message.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc))
             break;

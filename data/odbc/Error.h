@@ -44,8 +44,12 @@ private:
     WideString wide_;
 };
 
-/// The diagnostic records of a handle.
-std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+/// The entry point that reads one diagnostic record: the driver manager's, or a driver's own.
+using GetDiagRecFn = SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR*, SQLINTEGER*,
+                                   SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*);
+/// The diagnostic records of a handle, read through `getDiagRec`.
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,
+                                    GetDiagRecFn getDiagRec = &SQLGetDiagRecW);
 /// Throws Error with the handle's records unless rc is SQL_SUCCESS,
 /// SQL_SUCCESS_WITH_INFO or SQL_NO_DATA. Returns rc.
 SQLRETURN check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
