@@ -426,8 +426,10 @@ void createTable(SessionState& session, TokenSpan t, const TranslateContext& con
                " = (SELECT coalesce(max(" + ic + "), " + std::to_string(seed - increment) + ") + " +
                std::to_string(increment) + " FROM " + q + ") WHERE rowid = NEW.rowid; END");
     }
-    // Dates are kept in one text form and bits as 0 or 1, whatever was written,
-    // so that comparisons with parameters and literals of the same value hold.
+    // Dates and uniqueidentifiers are kept in one text form and bits as 0 or 1,
+    // whatever was written, so that comparisons with parameters and literals of
+    // the same value hold. The test is binary: a uniqueidentifier column's own
+    // collation would take its other forms for equal.
     for (const TableColumn& col : columns) {
         std::string normal;
         const std::string ref = "NEW." + quoteIdent(col.name);
@@ -439,6 +441,8 @@ void createTable(SessionState& session, TokenSpan t, const TranslateContext& con
                      ")";
         else if (col.type.type == SqlType::Bit)
             normal = "(" + ref + " <> 0)";
+        else if (col.type.type == SqlType::UniqueIdentifier)
+            normal = "__standin_guid(" + ref + ")";
         else
             continue;
         const std::string q = quoteIdent(table), cq = quoteIdent(col.name);
@@ -447,7 +451,7 @@ void createTable(SessionState& session, TokenSpan t, const TranslateContext& con
                    quoteIdent("__standin_" + lowerAscii(event) + "_" + table + "_" + col.name) +
                    " AFTER " + event + (std::string(event) == "UPDATE" ? " OF " + cq : "") +
                    " ON " + q + " FOR EACH ROW WHEN " + ref + " IS NOT " + normal +
-                   " BEGIN UPDATE " + q + " SET " + cq + " = " + normal +
+                   " COLLATE BINARY" + " BEGIN UPDATE " + q + " SET " + cq + " = " + normal +
                    " WHERE rowid = NEW.rowid; END");
         }
     }

@@ -3,6 +3,7 @@
 #include "standin/engine/Catalog.h"
 #include "standin/engine/Ddl.h"
 #include "standin/engine/ForeignCatalogue.h"
+#include "standin/engine/Functions.h"
 #include "standin/engine/LengthCheck.h"
 #include "standin/engine/ResultStream.h"
 #include "standin/engine/SqlError.h"
@@ -634,6 +635,8 @@ SqlError mapError(const SqlError& e, const DmlTarget& target, const std::string&
         return SqlError(8152, text, 16, 14);
     if (startsWith(text, "Conversion failed when converting date"))
         return SqlError(241, text, 16, 1);
+    if (text == GuidConversionMessage)
+        return SqlError(8169, text, 16, 2);
     if (startsWith(text, "database is locked") || startsWith(text, "database table is locked"))
         return SqlError(1222, "Lock request time out period exceeded.", 16, 51);
     if (text.find("cannot commit transaction") != std::string::npos ||

@@ -404,6 +404,32 @@ void datetimeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, formatDateTime(v));
 }
 
+// Keeps a uniqueidentifier in one text form, "XXXXXXXX-XXXX-...", whatever form
+// was written (braces, lower case), and refuses text that is not one.
+void guidFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    GuidValue g;
+    if (!parseGuid(argText(argv[0]), g)) {
+        sqlite3_result_error(ctx, GuidConversionMessage, -1);
+        return;
+    }
+    resultText(ctx, formatGuid(g));
+}
+
+// The collation of uniqueidentifier columns: two texts of the same value are
+// equal, so that a parameter or literal in another form still finds the row.
+int compareGuids(void*, int la, const void* a, int lb, const void* b) {
+    const std::string_view ta(static_cast<const char*>(a), size_t(la));
+    const std::string_view tb(static_cast<const char*>(b), size_t(lb));
+    GuidValue ga, gb;
+    if (parseGuid(ta, ga) && parseGuid(tb, gb))
+        return std::memcmp(ga.bytes, gb.bytes, sizeof ga.bytes);
+    return compareText(ta, tb);
+}
+
 void deleteString(void* p) {
     delete static_cast<std::string*>(p);
 }
@@ -457,6 +483,7 @@ void registerFunctions(Connection& connection, const std::string& database,
                                std::string_view(static_cast<const char*>(b), size_t(lb)));
         },
         nullptr);
+    sqlite3_create_collation_v2(db, "TSQL_GUID", SQLITE_UTF8, nullptr, compareGuids, nullptr);
     define(db, "like", 2, likeFunction);
     define(db, "like", 3, likeFunction);
     define(db, "getdate", 0, getdateFunction, nullptr, false);
@@ -480,6 +507,7 @@ void registerFunctions(Connection& connection, const std::string& database,
     define(db, "space", 1, spaceFunction);
     define(db, "newid", 0, newidFunction, nullptr, false);
     define(db, "__standin_datetime", 2, datetimeFunction);
+    define(db, "__standin_guid", 1, guidFunction);
     registerLengthCheck(db);
 }
 

@@ -22,6 +22,10 @@ struct FunctionContext {
     std::optional<int64_t> scopeIdentity;
 };
 
+/// What SQL Server says of text that is not a uniqueidentifier.
+inline constexpr const char* GuidConversionMessage =
+    "Conversion failed when converting from a character string to uniqueidentifier.";
+
 /// Registers the functions on `db`, whose SQL Server database is `database`.
 void registerFunctions(Connection& db, const std::string& database, FunctionContext* context);
 

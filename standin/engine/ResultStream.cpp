@@ -35,37 +35,6 @@ const double kPowersOfTen[39] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
 // the first three groups travel little-endian.
 constexpr int kGuidWireOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
-bool parseGuid(std::string_view text, GuidValue& out) {
-    // Runs once per cell of a streamed uniqueidentifier column: no allocation.
-    uint8_t b[16];
-    int nibbles = 0;
-    for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else if (c == '-' || c == '{' || c == '}')
-            continue;
-        else
-            return false;
-        if (nibbles >= 32)
-            return false;
-        if (nibbles % 2 == 0)
-            b[nibbles / 2] = uint8_t(v << 4);
-        else
-            b[nibbles / 2] = uint8_t(b[nibbles / 2] | v);
-        ++nibbles;
-    }
-    if (nibbles != 32)
-        return false;
-    for (int i = 0; i < 16; ++i)
-        out.bytes[i] = b[kGuidWireOrder[i]];
-    return true;
-}
-
 ColumnInfo expressionColumn(sqlite3_stmt* st, int i, bool hasRow, const Collation& collation) {
     ColumnInfo c;
     c.writable = false;
@@ -107,6 +76,37 @@ ColumnInfo expressionColumn(sqlite3_stmt* st, int i, bool hasRow, const Collatio
 }
 
 } // namespace
+
+bool parseGuid(std::string_view text, GuidValue& out) {
+    // Runs once per cell of a streamed uniqueidentifier column: no allocation.
+    uint8_t b[16];
+    int nibbles = 0;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == '-' || c == '{' || c == '}')
+            continue;
+        else
+            return false;
+        if (nibbles >= 32)
+            return false;
+        if (nibbles % 2 == 0)
+            b[nibbles / 2] = uint8_t(v << 4);
+        else
+            b[nibbles / 2] = uint8_t(b[nibbles / 2] | v);
+        ++nibbles;
+    }
+    if (nibbles != 32)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        out.bytes[i] = b[kGuidWireOrder[i]];
+    return true;
+}
 
 bool parseDateTime(std::string_view text, DateTimeValue& out) {
     // Hand-parsed: this runs once per datetime cell of every streamed row.

@@ -136,6 +136,8 @@ const char* storageDeclaration(SqlType type) {
         return "NUMERIC";
     if (isBinaryType(type))
         return "BLOB";
+    if (type == SqlType::UniqueIdentifier)
+        return "TEXT COLLATE TSQL_GUID";
     return "TEXT COLLATE TSQL_CI";
 }
 

@@ -733,6 +733,12 @@ private slots:
         QTest::newRow("bit") << "bit"
                              << "7"
                              << "1";
+        QTest::newRow("guid braced, found bare") << "uniqueidentifier"
+                                                 << "'{e28af6fd-ac1c-90b3-9051-dd988b8c16e8}'"
+                                                 << "'E28AF6FD-AC1C-90B3-9051-DD988B8C16E8'";
+        QTest::newRow("guid bare, found braced") << "uniqueidentifier"
+                                                 << "'E28AF6FD-AC1C-90B3-9051-DD988B8C16E8'"
+                                                 << "'{e28af6fd-ac1c-90b3-9051-dd988b8c16e8}'";
     }
     void storedFormsCompareEqual() {
         QFETCH(QString, definition);
@@ -778,6 +784,21 @@ private slots:
         QCOMPARE(s->errors().size(), size_t(1));
         QCOMPARE(s->errors()[0].number, 241);
         QCOMPARE(s->text(0, 0, 0), QString("0"));
+    }
+
+    void guidsAreStoredInOneFormAndBadTextRefused() {
+        auto s = fx->run("CREATE TABLE Guids (k int, g uniqueidentifier) "
+                         "INSERT INTO Guids VALUES (1, '{e28af6fd-ac1c-90b3-9051-dd988b8c16e8}') "
+                         "INSERT INTO Guids VALUES (2, 'not a guid') "
+                         "UPDATE Guids SET g = 'e28af6fd' WHERE k = 1 "
+                         "SELECT COUNT(*) FROM Guids "
+                         "SELECT COUNT(*) FROM Guids WHERE g LIKE 'E28AF6FD-AC1C-%' "
+                         "DROP TABLE Guids");
+        QCOMPARE(s->errors().size(), size_t(2));
+        QCOMPARE(s->errors()[0].number, 8169);
+        QCOMPARE(s->errors()[1].number, 8169);
+        QCOMPARE(s->text(0, 0, 0), QString("1"));
+        QCOMPARE(s->text(1, 0, 0), QString("1")); // kept without braces, in capitals
     }
 
     // Only dates a calendar has and times within the day are stored; everything
