@@ -267,11 +267,13 @@ void TQXDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         return;
     if (DataSetEditing()) {
         // Leaving the record posts it, which waits for the server: the view stays on
-        // the record until the queued move has posted.
-        const int row = current.row();
+        // the record until the queued move has posted. The move goes to the record
+        // clicked, not to its row: a new record posted goes to the end of the rows,
+        // and one given up leaves them, so the rows below it change places.
+        const db::TBookmark target = ds->RecordBookmark(current.row());
         const int column = current.column();
         ShowDataSetRow(column);
-        Later([this, row, column] { MoveToRow(row, column); });
+        Later([this, target, column] { MoveToRecord(target, column); });
         return;
     }
     try {

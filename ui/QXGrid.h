@@ -231,8 +231,9 @@ private:
     void ReportError(std::exception_ptr error);
     /// The dataset holds a change not posted yet (edit or insert state).
     bool DataSetEditing() const;
-    /// Moves the dataset to `row` (posting its change), then the view to (row, column).
-    void MoveToRow(int row, int column);
+    /// Posts (or gives up) the dataset's change, moves it to the record `target`
+    /// wherever that now stands, then the view to the record's row in `column`.
+    void MoveToRecord(const db::TBookmark& target, int column);
     /// Puts the view back on the dataset's current record, in `column`.
     void ShowDataSetRow(int column);
     /// Gives the focus back to the editor holding a refused value.

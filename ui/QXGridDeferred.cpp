@@ -125,14 +125,18 @@ void TQXDBGrid::ShowDataSetRow(int column) {
     FSyncing = false;
 }
 
-void TQXDBGrid::MoveToRow(int row, int column) {
+void TQXDBGrid::MoveToRecord(const db::TBookmark& target, int column) {
     db::TDataSet* ds = LinkedDataSet();
-    if (!ds || HasRefusedEdit() || row < 0 || row >= FModel->rowCount())
+    if (!ds || HasRefusedEdit())
         return;
     try {
         FMovingRow = true;
         // A refused post keeps the record, and the view on it.
-        ds->MoveBy(row - ds->CurrentIndex());
+        ds->CheckBrowseMode();
+        // The record may have gone meanwhile (a reopen, a delete): then the view
+        // stays where the post left the dataset.
+        if (ds->BookmarkValid(target))
+            ds->GotoBookmark(target);
         FMovingRow = false;
     } catch (const std::exception&) {
         FMovingRow = false;

@@ -136,6 +136,10 @@ public:
     int ActiveRecordIndex() const { return FActiveOverride >= 0 ? FActiveOverride : FCurrent; }
     /// The value of one field of one record (view index, as ViewRecordCount counts).
     bool RecordValue(int index, TField& field, Variant& out);
+    /// The bookmark of the record at view index `index`, read without moving; empty
+    /// for the record being inserted and outside the rows. A grid keeps it to find
+    /// a record again after a post or cancel has moved the rows around it.
+    TBookmark RecordBookmark(int index) const;
 
     // ---- field data (the vtable route of every field read and write)
     virtual bool GetFieldData(TField* field, Variant* buffer, bool nativeFormat);

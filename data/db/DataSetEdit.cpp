@@ -172,6 +172,20 @@ bool TDataSet::RecordValue(int index, TField& field, Variant& out) {
     }
 }
 
+TBookmark TDataSet::RecordBookmark(int index) const {
+    if (!Active() || index < 0)
+        return TBookmark();
+    if (FInserting) {
+        if (index == FCurrent)
+            return TBookmark();
+        if (index > FCurrent)
+            --index; // below the new record: one place up in the cursor
+    }
+    if (index >= InternalRecordCount())
+        return TBookmark();
+    return InternalGetBookmark(index);
+}
+
 // ---------------------------------------------------------------- editing
 
 void TDataSet::CheckBrowseMode() {

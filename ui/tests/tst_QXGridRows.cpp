@@ -93,6 +93,55 @@ private slots:
         QCOMPARE(f.Names(), QString("Ada,New,Bob,Cyd"));
     }
 
+    // Leaving a new row posts it (typed into) or gives it up (untouched); either
+    // way the rows around it change places, and the grid must land on the record
+    // that was clicked or lay under the arrow, not on the row number it had.
+    void leavingNewRowLandsOnRecordChosen_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("how"); // a row clicked, or -1 Up, -2 Down
+        QTest::addColumn<QString>("landsOn");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("untouched, click below") << "" << 2 << "Bob"
+                                                << "Ada,Bob,Cyd";
+        QTest::newRow("untouched, click last") << "" << 3 << "Cyd"
+                                               << "Ada,Bob,Cyd";
+        QTest::newRow("untouched, click above") << "" << 0 << "Ada"
+                                                << "Ada,Bob,Cyd";
+        QTest::newRow("untouched, Down") << "" << -2 << "Bob"
+                                         << "Ada,Bob,Cyd";
+        QTest::newRow("untouched, Up") << "" << -1 << "Ada"
+                                       << "Ada,Bob,Cyd";
+        QTest::newRow("typed, click below") << "New" << 2 << "Bob"
+                                            << "Ada,New,Bob,Cyd";
+        QTest::newRow("typed, Down") << "New" << -2 << "Bob"
+                                     << "Ada,New,Bob,Cyd";
+        QTest::newRow("typed, Up") << "New" << -1 << "Ada"
+                                   << "Ada,New,Bob,Cyd";
+    }
+    void leavingNewRowLandsOnRecordChosen() {
+        QFETCH(QString, typed);
+        QFETCH(int, how);
+        QFETCH(QString, landsOn);
+        QFETCH(QString, names);
+        Fixture f;
+        f.GoTo(1);
+        f.Key(Qt::Key_Insert);
+        if (!typed.isEmpty())
+            f.Type(typed);
+        if (how >= 0) {
+            QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},
+                              f.grid.visualRect(f.grid.model()->index(how, 1)).center());
+            f.Settle();
+        } else {
+            f.Key(how == -1 ? Qt::Key_Up : Qt::Key_Down);
+        }
+        QVERIFY(f.errors.empty());
+        QCOMPARE(f.ds.State(), db::dsBrowse);
+        QCOMPARE(f.Names(), names);
+        QCOMPARE(QString::fromStdString(f.ds.FieldByName("Name")->AsString()), landsOn);
+        QCOMPARE(f.grid.currentIndex().row(), f.ds.CurrentIndex());
+    }
+
     void downOnLastRowAppends() {
         Fixture f;
         f.GoTo(2);

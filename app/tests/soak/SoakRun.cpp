@@ -109,7 +109,7 @@ private:
 
 SoakRun::SoakRun(const standin::StandinProcess& server, uint64_t seed, bool bigFive)
     : server_(server), seed_(seed), bigFive_(bigFive), rng_(static_cast<uint32_t>(seed)),
-      tables_(SoakTables()), knownFaults_(qEnvironmentVariable("VELKIN_SOAK_KNOWN_FAULTS") == "1") {
+      tables_(SoakTables()) {
     dialogs_ = std::make_unique<ModalRecordingDialogs>();
     CreateDatabase();
     BuildWindow();
@@ -303,12 +303,6 @@ void SoakRun::EditCell() {
         return;
     }
     const QString shown = Grid()->model()->data(Grid()->model()->index(row, gridColumn)).toString();
-    // Known fault of the stand-in: it keeps a uniqueidentifier as the text it was given
-    // ("{...}" or not), so the changed row is not located by its original value.
-    // A post changing one, even typed into an empty cell, was also refused so (seeds
-    // 1216 at step 17655 and 2559535703 at step 4193, not diagnosed yet).
-    if (col.kind == Kind::Guid && !knownFaults_)
-        return Navigate();
     Typed typed = DrawTyped(rng_, col, bigFive_, true);
     for (int tries = 0; tries < 5 && typed.text == shown; ++tries)
         typed = DrawTyped(rng_, col, bigFive_, true);
@@ -345,10 +339,8 @@ void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
                  : pick < 77 ? Qt::Key_Down
                  : pick < 88 ? Qt::Key_Up
                              : -1; // a click on another row
-        const bool leaves = endKey == Qt::Key_Down || endKey == Qt::Key_Up || endKey == -1;
         if ((endKey == Qt::Key_Tab && lastColumn) || (endKey == Qt::Key_Down && row >= last) ||
-            (endKey == Qt::Key_Up && row <= 0) || (endKey == -1 && last < 1) ||
-            (leaves && !RowMovesAllowed()))
+            (endKey == Qt::Key_Up && row <= 0) || (endKey == -1 && last < 1))
             endKey = Qt::Key_Return;
     }
     QLineEdit* editor = Editor();
@@ -389,22 +381,18 @@ void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
         return;
     }
     SetPending(row, column, typed.value);
-    if (endKey == Qt::Key_Return) {
+    if (endKey == Qt::Key_Return)
         Post();
-    } else if (endKey != Qt::Key_Tab) {
-        if (!LeaveRow())
-            Expect(CurrentRow() == row, "a refused post keeps the row");
-    }
+    else if (endKey != Qt::Key_Tab)
+        LeaveRowFor(row, endKey == Qt::Key_Down ? row + 1
+                         : endKey == Qt::Key_Up ? row - 1
+                                                : target);
 }
 
 void SoakRun::Navigate() {
     static const int keys[] = {Qt::Key_Up,   Qt::Key_Down,  Qt::Key_PageUp, Qt::Key_PageDown,
                                Qt::Key_Left, Qt::Key_Right, Qt::Key_Tab,    Qt::Key_Down};
     int key = keys[Draw(0, 7)];
-    const bool lastRow = CurrentRow() == static_cast<int>(view_.size()) - 1;
-    if (!RowMovesAllowed() && key != Qt::Key_Left && key != Qt::Key_Right &&
-        !(key == Qt::Key_Down && lastRow))
-        key = Qt::Key_Tab;
     if (key == Qt::Key_Tab && CurrentColumn() >= Grid()->model()->columnCount() - 1)
         key = Qt::Key_Left;
     GridKey(key);
@@ -479,8 +467,8 @@ void SoakRun::GridKey(int key, int modifiers) {
     default:
         return; // Left, Right, Tab within the row
     }
-    if (!LeaveRow())
-        Expect(CurrentRow() == row, "a refused post keeps the row");
+    // A page's length is the view's business: only Up and Down name their record.
+    LeaveRowFor(row, key == Qt::Key_Up ? row - 1 : key == Qt::Key_Down ? row + 1 : -1);
 }
 
 void SoakRun::ClickCell(bool memoOnly) {
@@ -494,15 +482,15 @@ void SoakRun::ClickCell(bool memoOnly) {
         return Navigate();
     const int gridColumn = columns[static_cast<size_t>(Draw(0, int(columns.size()) - 1))];
     const int row = CurrentRow();
-    const int target = RowMovesAllowed() ? Draw(0, static_cast<int>(view_.size()) - 1) : row;
+    const int target = Draw(0, static_cast<int>(view_.size()) - 1);
     const int column = ModelColumn(gridColumn);
     Log(QString("click row %1 column %2").arg(target).arg(table().columns[size_t(column)].name));
     const QModelIndex index = Grid()->model()->index(target, gridColumn);
     Grid()->scrollTo(index);
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(index).center());
     Settle();
-    if (target != row && !LeaveRow())
-        Expect(CurrentRow() == row, "a refused post keeps the row");
+    if (target != row)
+        LeaveRowFor(row, target);
     if (IsMemo(table().columns[static_cast<size_t>(column)].kind)) {
         Expect(OnMemoPage(), "a click on long text opens the memo page");
         memoColumn_ = column;
@@ -829,6 +817,23 @@ bool SoakRun::LeaveRow() {
         return true;
     }
     return Post();
+}
+
+void SoakRun::LeaveRowFor(int row, int target) {
+    const bool named = target >= 0 && target < static_cast<int>(view_.size()) && target != row;
+    const Row chosen = named ? view_[static_cast<size_t>(target)] : Row();
+    if (!LeaveRow()) {
+        Expect(CurrentRow() == row, "a refused post keeps the row");
+        return;
+    }
+    if (!named)
+        return;
+    const int at = CurrentRow();
+    const bool landed =
+        at >= 0 && at < static_cast<int>(view_.size()) && view_[static_cast<size_t>(at)] == chosen;
+    Expect(landed, QString("the move lands on the record chosen, %1; the view is on row %2")
+                       .arg(RowText(chosen))
+                       .arg(at));
 }
 
 void SoakRun::ReloadView() {

@@ -85,7 +85,6 @@ private:
     void SwitchDatabase();
 
     // ---- the model's rules
-    bool RowMovesAllowed() const { return knownFaults_ || pending_.mode != Pending::Insert; }
     const Table& table() const { return tables_[static_cast<size_t>(open_)]; }
     Row Shown(int row) const;
     /// Posts the pending change by the server's rules; false (one error expected) if refused.
@@ -95,6 +94,10 @@ private:
     void CancelPending();
     /// A row change from `before`: posts or drops the pending change; false if refused.
     bool LeaveRow();
+    /// Leaves `row` for the record shown at view row `target` (-1: not known here): a
+    /// refused post keeps the row; otherwise the view lands on that record, wherever
+    /// the post or cancel has moved it.
+    void LeaveRowFor(int row, int target);
     std::vector<int> Matching(const std::vector<Row>& rows, const Row& original,
                               const std::vector<int>& changed) const;
     bool KeyTaken(const Row& row, int except) const;
@@ -128,9 +131,6 @@ private:
     bool bigFive_;
     std::mt19937 rng_;
     std::vector<Table> tables_;
-    /// VELKIN_SOAK_KNOWN_FAULTS=1 also draws the steps of known faults not mended yet:
-    /// leaving a row while a new row is pending, and editing a uniqueidentifier value.
-    bool knownFaults_ = false;
     std::vector<std::vector<Row>> committed_;
     std::vector<Row> view_;
     Pending pending_;

@@ -5,6 +5,7 @@
 #include "data/db/DataSet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,21 @@ protected:
     void InternalDelete() override {
         Calls.push_back("delete");
         FRows.erase(FRows.begin() + CurrentIndex());
+    }
+    // A bookmark names its row, not its place: the address of the row's values,
+    // which stays while rows are inserted or erased around it.
+    db::TBookmark InternalGetBookmark(int recIndex) const override {
+        if (recIndex < 0 || static_cast<size_t>(recIndex) >= FRows.size())
+            return TDataSet::InternalGetBookmark(recIndex);
+        return Variant(static_cast<int64_t>(
+            reinterpret_cast<intptr_t>(FRows[static_cast<size_t>(recIndex)].data())));
+    }
+    int InternalBookmarkIndex(const db::TBookmark& bm) const override {
+        if (bm.is<int64_t>())
+            for (size_t r = 0; r < FRows.size(); ++r)
+                if (reinterpret_cast<intptr_t>(FRows[r].data()) == bm.get<int64_t>())
+                    return static_cast<int>(r);
+        return TDataSet::InternalBookmarkIndex(bm);
     }
 
 private:
