@@ -65,6 +65,17 @@ void selectItem(QListWidget* list, const QString& text) {
     list->setCurrentItem(found[0]);
 }
 
+// The list clicks are handled once the click's event is over, from the event
+// loop: runs them to their end (the table's first rows in, for a table click).
+void runClickHandlers(TVelkin& window) {
+    const auto start = Clock::now();
+    while (window.HandlersBusy()) {
+        if (secondsSince(start) > 600)
+            throw std::runtime_error("a click's handler did not end");
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
 double median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -97,6 +108,7 @@ void measure(const std::string& prefix, int port, const QString& database, const
     control<QPushButton>(window, "btnConnect")->click();
     selectItem(control<QListWidget>(window, "DatabaseList"), database);
     window.DatabaseListClick();
+    runClickHandlers(window);
     control<QTabWidget>(window, "PageControl1")->setCurrentIndex(1);
     auto* grid = control<TQXDBGrid>(window, "browDBGrid");
     auto* label = control<QLabel>(window, "lbRecordNum1");
@@ -106,6 +118,7 @@ void measure(const std::string& prefix, int port, const QString& database, const
     const double memoryBefore = residentBytes();
     const auto start = Clock::now();
     window.TableListClick();
+    runClickHandlers(window);
     grid->viewport()->repaint();
     const double firstScreen = secondsSince(start);
 

@@ -55,6 +55,25 @@ template <class T> T* control(TVelkin& window, const char* name) {
     return found;
 }
 
+// The list clicks are handled once the click's event is over, from the event
+// loop: runs them to their end.
+void runClickHandlers(TVelkin& window) {
+    const auto start = Clock::now();
+    while (window.HandlersBusy()) {
+        if (secondsSince(start) > 600)
+            throw std::runtime_error("a click's handler did not end");
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+/// Makes `text` the list's current item; raises when the list lacks it.
+void selectItem(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.size() != 1)
+        throw std::runtime_error("no list item " + text.toStdString());
+    list->setCurrentItem(found[0]);
+}
+
 struct Measure {
     double seconds = 1e30, cpu = 1e30;
     int64_t rows = 0;
@@ -159,10 +178,12 @@ int main(int argc, char** argv) {
                      cancelled([&] { control<QPushButton>(window, "btnExecute")->click(); },
                                [&] { return secondsSince(started) > 1.5; }));
 
-            databases->setCurrentItem(databases->findItems("PELMAR_BIG", Qt::MatchExactly)[0]);
+            selectItem(databases, "PELMAR_BIG");
             window.DatabaseListClick();
-            tables->setCurrentItem(tables->findItems("T_BIG", Qt::MatchExactly)[0]);
+            runClickHandlers(window);
+            selectItem(tables, "T_BIG");
             window.TableListClick();
+            runClickHandlers(window);
             db::TDataSet* browse = nullptr;
             for (db::TComponent* c : window.DataObjects().Components())
                 if (c->Name() == "browTntADOTableLX")

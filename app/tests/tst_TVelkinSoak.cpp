@@ -16,7 +16,8 @@
 #include <cstdio>
 #include <random>
 
-#if defined(__has_include)
+// The header is there in every build; the function only in a sanitizer's runtime.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define VELKIN_HAS_SANITIZER_CALLBACK 1
