@@ -14,6 +14,7 @@
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
 #include "bench/BareDrain.h"
+#include "bench/WindowDriving.h"
 #include "data/ado/ConnectionString.h"
 #include "platform/Dialogs.h"
 #include "standin/launcher/StandinProcess.h"
@@ -37,6 +38,10 @@
 
 namespace {
 
+using bench::control;
+using bench::runClickHandlers;
+using bench::selectItem;
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point from) {
@@ -49,31 +54,6 @@ double residentBytes() {
     double pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * 4096.0;
-}
-
-template <class T> T* control(TVelkin& window, const char* name) {
-    auto* found = window.findChild<T*>(name);
-    if (!found)
-        throw std::runtime_error(std::string("no control ") + name);
-    return found;
-}
-
-void selectItem(QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.size() != 1)
-        throw std::runtime_error("no list item " + text.toStdString());
-    list->setCurrentItem(found[0]);
-}
-
-// The list clicks are handled once the click's event is over, from the event
-// loop: runs them to their end (the table's first rows in, for a table click).
-void runClickHandlers(TVelkin& window) {
-    const auto start = Clock::now();
-    while (window.HandlersBusy()) {
-        if (secondsSince(start) > 600)
-            throw std::runtime_error("a click's handler did not end");
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
 }
 
 double median(std::vector<double> v) {

@@ -9,6 +9,7 @@
 // case to the bare cancel.
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
+#include "bench/WindowDriving.h"
 #include "data/ado/ConnectionString.h"
 #include "data/odbc/Connection.h"
 #include "data/odbc/Statement.h"
@@ -35,6 +36,10 @@
 
 namespace {
 
+using bench::control;
+using bench::runClickHandlers;
+using bench::selectItem;
+
 using Clock = std::chrono::steady_clock;
 const char* const kWaitFor = "WAITFOR DELAY '00:00:30'";
 
@@ -46,32 +51,6 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-template <class T> T* control(TVelkin& window, const char* name) {
-    auto* found = window.findChild<T*>(name);
-    if (!found)
-        throw std::runtime_error(std::string("no control ") + name);
-    return found;
-}
-
-// The list clicks are handled once the click's event is over, from the event
-// loop: runs them to their end.
-void runClickHandlers(TVelkin& window) {
-    const auto start = Clock::now();
-    while (window.HandlersBusy()) {
-        if (secondsSince(start) > 600)
-            throw std::runtime_error("a click's handler did not end");
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-}
-
-/// Makes `text` the list's current item; raises when the list lacks it.
-void selectItem(QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.size() != 1)
-        throw std::runtime_error("no list item " + text.toStdString());
-    list->setCurrentItem(found[0]);
 }
 
 struct Measure {
