@@ -237,7 +237,7 @@ bool EditableInGrid(Kind kind) {
 }
 
 bool Comparable(Kind kind) {
-    return !IsMemo(kind) && kind != Kind::Binary;
+    return !IsMemo(kind);
 }
 
 QString CanonicalCell(Kind kind, const QString& shown) {
