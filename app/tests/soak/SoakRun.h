@@ -86,6 +86,9 @@ private:
         int open = -1;                      ///< the table the dataset shows; -1: closed
         QString panel;
         std::vector<Row> view; ///< the rows the grid shows, in no particular order
+        /// The combo box whose text ends in a completion still selected: Enter there
+        /// takes the completion and presses nothing.
+        QString completing;
     };
 
     // ---- set-up
@@ -115,7 +118,8 @@ private:
     void LeaveTTRSTab();
     void TypeTTRSFilter(bool thenEnter);
     void EmptyTTRSFilters();
-    void RefreshTTRS();
+    /// Refresh, or Enter in a filter box (`byButton`: Refresh only).
+    void RefreshTTRS(const QString& completing, bool byButton);
     void ChangeTTRSPage();
     void PickTTRSTable();
     void ToggleTTRSReadOnly();

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <utility>
 
 namespace soak {
 
@@ -113,16 +114,20 @@ void SoakRun::LeaveTTRSTab() {
 void SoakRun::StepOnTTRS() {
     ++ttrsSteps_;
     expectedTexts_ = QStringList();
+    // Every step but a click on the tab strip moves the focus, and a box that loses it
+    // drops its selection.
+    const QString completing = std::exchange(ttrs_.completing, QString());
     const int pick = Draw(0, 99);
-    if (pick < 25)
+    if (pick < 20)
         LeaveTTRSTab();
     else if (pick < 47)
         TypeTTRSFilter(Draw(0, 1) == 0);
     else if (pick < 59)
-        RefreshTTRS();
-    else if (pick < 70)
+        RefreshTTRS(completing, false);
+    else if (pick < 70) {
         ChangeTTRSPage();
-    else if (pick < 77)
+        ttrs_.completing = completing;
+    } else if (pick < 77)
         PickTTRSTable();
     else if (pick < 82)
         ToggleTTRSReadOnly();
@@ -162,12 +167,22 @@ void SoakRun::TypeTTRSFilter(bool thenEnter) {
         if (!ttrs_.filters[boxes[i].control].isEmpty())
             holding.push_back(i);
     const bool empty = !holding.empty() && Draw(0, 9) < 4;
-    // On the Master Table page the message type is what matters most.
+    // On the Master Table page the message type is what matters most; P.EDI and P.Role
+    // are typed there too, where they must not filter.
+    const bool master = ttrs_.page == kMasterPage;
     const size_t messageType = 3;
-    const TTRSFilterBox& box = empty ? boxes[holding[size_t(Draw(0, int(holding.size()) - 1))]]
-                               : ttrs_.page == kMasterPage && Draw(0, 2) == 0 ? boxes[messageType]
-                               : Draw(0, 3) > 0 ? boxes[here[size_t(Draw(0, int(here.size()) - 1))]]
-                                                : boxes[size_t(Draw(0, int(boxes.size()) - 1))];
+    size_t chosen = 0;
+    if (empty)
+        chosen = holding[size_t(Draw(0, int(holding.size()) - 1))];
+    else if (master && Draw(0, 2) == 0)
+        chosen = messageType;
+    else if (master && Draw(0, 3) == 0)
+        chosen = size_t(Draw(1, 2));
+    else if (Draw(0, 3) > 0)
+        chosen = here[size_t(Draw(0, int(here.size()) - 1))];
+    else
+        chosen = size_t(Draw(0, int(boxes.size()) - 1));
+    const TTRSFilterBox& box = boxes[chosen];
     // Values to type come from a table the box filters, the shown page's when it filters there.
     const bool filtersHere = std::count(box.pages.begin(), box.pages.end(), ttrs_.page) > 0;
     const int page = filtersHere ? ttrs_.page : box.pages[0];
@@ -182,6 +197,9 @@ void SoakRun::TypeTTRSFilter(bool thenEnter) {
                              : DrawFilterKeys(rng_, box, &ttrsTables_[size_t(table)],
                                               fromShown ? ttrs_.view : ttrsSeeded_[size_t(table)]);
     const QString holds = TypedIntoFilter(box, keys);
+    TTRSFilterBox plain = box;
+    plain.combo = false;
+    const bool completed = box.combo && holds != TypedIntoFilter(plain, keys);
     Log(QString("TTRS: type '%1' into %2 (holds '%3')%4")
             .arg(keys, box.control, holds, thenEnter ? ", Enter" : ""));
 
@@ -197,15 +215,21 @@ void SoakRun::TypeTTRSFilter(bool thenEnter) {
     ttrs_.filters[box.control] = holds;
     Expect(line->text().compare(holds, box.combo ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0,
            QString("%1 holds '%2', the model '%3'").arg(box.control, line->text(), holds));
-    if (!thenEnter)
+    if (!thenEnter) {
+        if (completed)
+            ttrs_.completing = box.control;
         return;
+    }
     QTest::keyClick(control, Qt::Key_Return);
     SettleTTRS();
-    ExpectTTRSQuery();
+    if (completed)
+        Log("  (Enter takes the completion and presses nothing)");
+    else
+        ExpectTTRSQuery();
 }
 
-void SoakRun::RefreshTTRS() {
-    if (Draw(0, 1) == 0) {
+void SoakRun::RefreshTTRS(const QString& completing, bool byButton) {
+    if (byButton || Draw(0, 1) == 0) {
         Log("TTRS: click Refresh");
         QTest::mouseClick(Control<QPushButton>(*window_, "btnRefresh"), Qt::LeftButton);
     } else {
@@ -215,6 +239,11 @@ void SoakRun::RefreshTTRS() {
         QWidget* control = TTRSFilterControl(box.control);
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Return);
+        if (box.control == completing) {
+            SettleTTRS();
+            Log("  (Enter takes the completion and presses nothing)");
+            return;
+        }
     }
     SettleTTRS();
     ExpectTTRSQuery();
@@ -268,7 +297,7 @@ void SoakRun::ToggleTTRSReadOnly() {
 
 void SoakRun::EditTTRSCell() {
     if (ttrs_.open < 0 || ttrs_.view.empty())
-        return RefreshTTRS();
+        return RefreshTTRS(QString(), true);
     TQXDBGrid* grid = TTRSGrid();
     const Table& t = ttrsTables_[size_t(ttrs_.open)];
     std::vector<int> editable;
@@ -362,7 +391,7 @@ void SoakRun::EditTTRSCell() {
 
 void SoakRun::ClickTTRSCell() {
     if (ttrs_.open < 0 || ttrs_.view.empty())
-        return RefreshTTRS();
+        return RefreshTTRS(QString(), true);
     TQXDBGrid* grid = TTRSGrid();
     const Table& t = ttrsTables_[size_t(ttrs_.open)];
     const int gridRow = Draw(0, grid->model()->rowCount() - 1);

@@ -270,8 +270,8 @@ QString DrawFilterKeys(std::mt19937& rng, const TTRSFilterBox& box, const Table*
                        const std::vector<Row>& rows) {
     if (box.column == "MType") {
         const QString item = TTRSMessageTypes()[Between(rng, 1, 16)];
-        return Pick(rng, {"", item, item, item.toLower(), "TTXXXX", "TTXXXX", "ttxxxx", "TT0EN",
-                          " TT0ACK", "TT0*", "*EN*"});
+        return Pick(rng, {"", item, item, item, item.toLower(), "TTXXXX", "TTXXXX", "ttxxxx",
+                          "TT0EN", " TT0ACK", "TT0*", "*EN*"});
     }
     if (box.column == "ProcessorRole") {
         const QString item = TTRSProcessorRoles()[Between(rng, 1, 7)];
@@ -396,7 +396,7 @@ TTRSExpectation ExpectedTTRSQuery(const std::vector<Table>& tables, int page, in
             continue;
         if (!Carriable(typed)) {
             e.error = "The " + box->column + " filter holds characters that the system code page " +
-                      (bigFive ? "950" : "936") + " cannot carry";
+                      (bigFive ? "950" : "936") + " cannot carry.";
             return e;
         }
         const Table& t = tables[size_t(index)];
