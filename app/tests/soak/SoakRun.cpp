@@ -264,9 +264,12 @@ void SoakRun::Step() {
 }
 
 void SoakRun::StepOnData() {
+    // One step in about seventy turns to the TTRS tab, for a few steps there.
     const int pick = Draw(0, 101);
-    if (pick >= 100)
+    if (pick >= 100 && Draw(0, 3) > 0)
         ShowTTRSTab();
+    else if (pick >= 100)
+        Navigate();
     else if (pick < 34)
         EditCell();
     else if (pick < 56)

@@ -170,14 +170,17 @@ void SoakRun::TypeTTRSFilter(bool thenEnter) {
     // On the Master Table page the message type is what matters most; P.EDI and P.Role
     // are typed there too, where they must not filter.
     const bool master = ttrs_.page == kMasterPage;
-    const size_t messageType = 3;
+    const size_t messageType = static_cast<size_t>(
+        std::find_if(boxes.begin(), boxes.end(),
+                     [](const TTRSFilterBox& b) { return b.column == "MType"; }) -
+        boxes.begin());
     size_t chosen = 0;
     if (empty)
         chosen = holding[size_t(Draw(0, int(holding.size()) - 1))];
     else if (master && Draw(0, 2) == 0)
         chosen = messageType;
     else if (master && Draw(0, 3) == 0)
-        chosen = size_t(Draw(1, 2));
+        chosen = size_t(Draw(1, 2)); // P.EDI or P.Role
     else if (Draw(0, 3) > 0)
         chosen = here[size_t(Draw(0, int(here.size()) - 1))];
     else
