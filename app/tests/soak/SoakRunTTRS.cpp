@@ -199,10 +199,11 @@ void SoakRun::TypeTTRSFilter(bool thenEnter) {
                              ? QString()
                              : DrawFilterKeys(rng_, box, &ttrsTables_[size_t(table)],
                                               fromShown ? ttrs_.view : ttrsSeeded_[size_t(table)]);
-    const QString holds = TypedIntoFilter(box, keys);
+    const QString old = ttrs_.filters[box.control];
+    const QString holds = TypedIntoFilter(box, old, keys);
     TTRSFilterBox plain = box;
     plain.combo = false;
-    const bool completed = box.combo && holds != TypedIntoFilter(plain, keys);
+    const bool completed = box.combo && holds != TypedIntoFilter(plain, old, keys);
     Log(QString("TTRS: type '%1' into %2 (holds '%3')%4")
             .arg(keys, box.control, holds, thenEnter ? ", Enter" : ""));
 

@@ -244,7 +244,7 @@ std::vector<Row> TTRSSeedRows(std::mt19937& rng, const Table& table, bool bigFiv
     return rows;
 }
 
-QString TypedIntoFilter(const TTRSFilterBox& box, const QString& keys) {
+QString TypedIntoFilter(const TTRSFilterBox& box, const QString& old, const QString& keys) {
     QString text;
     for (QChar c : keys) {
         if (box.rule == KeyRule::Digits && !(c >= QChar('0') && c <= QChar('9')))
@@ -255,6 +255,8 @@ QString TypedIntoFilter(const TTRSFilterBox& box, const QString& keys) {
             continue;
         text += c;
     }
+    if (!keys.isEmpty() && text.isEmpty())
+        return old;
     if (box.combo && !text.isEmpty()) {
         // Typing completes inline with the first item that starts with the text.
         const QStringList& items =

@@ -58,10 +58,11 @@ int TTRSTableIndex(const std::vector<Table>& tables, const QString& name);
 /// The rows a table starts with, drawn from `rng`.
 std::vector<Row> TTRSSeedRows(std::mt19937& rng, const Table& table, bool bigFive);
 
-/// What box `box` holds after its text was selected and `keys` typed: the key rule,
-/// the maximum length and, in a combo box, the completion of the first item that
-/// starts with the typed text.
-QString TypedIntoFilter(const TTRSFilterBox& box, const QString& keys);
+/// What box `box`, holding `old`, holds after its text was selected and `keys` typed
+/// (none: Backspace): the key rule (a key it discards replaces nothing, so keys it
+/// discards all leave `old`), the maximum length and, in a combo box, the completion of
+/// the first item that starts with the typed text.
+QString TypedIntoFilter(const TTRSFilterBox& box, const QString& old, const QString& keys);
 /// Draws the keys to type into `box`, from the values `rows` of `table` hold.
 QString DrawFilterKeys(std::mt19937& rng, const TTRSFilterBox& box, const Table* table,
                        const std::vector<Row>& rows);
