@@ -342,11 +342,21 @@ void SoakRun::EditCell() {
 void SoakRun::StepInEditor() {
     const int column = ModelColumn(CurrentColumn());
     const Column& col = table().columns[static_cast<size_t>(column)];
+    if (refusedInEditor_ && Draw(0, 9) == 0) {
+        // The other tab takes the focus from the editor, which hands the refused value
+        // to its field again: refused once more, reported once; the editor stays.
+        ShowTTRSTab();
+        Log("  (its editor holds a refused value: reported again, the editor kept)");
+        expectedTexts_.reset();
+        expectedErrors_ += 1;
+        return;
+    }
     if (Draw(0, 9) < 3 || !EditableInGrid(col.kind)) {
         Log("Esc in the editor of " + col.name);
         QTest::keyClick(Editor(), Qt::Key_Escape);
         Settle();
         CancelPending();
+        refusedInEditor_ = false;
         Expect(!Editor(), "Esc closes the editor");
         return;
     }
@@ -354,6 +364,7 @@ void SoakRun::StepInEditor() {
 }
 
 void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
+    refusedInEditor_ = false;
     const int row = CurrentRow();
     const int last = static_cast<int>(view_.size()) - 1;
     const bool lastColumn = CurrentColumn() >= Grid()->model()->columnCount() - 1;
@@ -397,6 +408,7 @@ void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
         return;
     }
     if (typed.refusedAtCell) {
+        refusedInEditor_ = true;
         expectedErrors_ += 1;
         // The row went into edit before its field refused the value: nothing changed.
         if (pending_.mode == Pending::None)

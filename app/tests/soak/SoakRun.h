@@ -189,6 +189,8 @@ private:
     Pending pending_;
     int open_ = 0;
     int memoColumn_ = -1;
+    /// The open cell editor holds a value its field refused (not one Tab opened).
+    bool refusedInEditor_ = false;
     int expectedErrors_ = 0;
     int expectedConfirms_ = 0;
     int expectedQuestions_ = 0;

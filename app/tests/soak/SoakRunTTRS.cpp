@@ -108,7 +108,10 @@ void SoakRun::LeaveTTRSTab() {
     Log("back to the Database Table tab");
     ClickTab("Database Table");
     ttrs_.shown = false;
-    Grid()->setFocus();
+    if (refusedInEditor_)
+        Expect(Editor() != nullptr, "the editor of the refused value is open again");
+    else
+        Grid()->setFocus();
 }
 
 void SoakRun::StepOnTTRS() {
