@@ -14,6 +14,7 @@
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
 #include "bench/BareDrain.h"
+#include "bench/WindowDriving.h"
 #include "data/ado/ConnectionString.h"
 #include "platform/Dialogs.h"
 #include "standin/launcher/StandinProcess.h"
@@ -37,6 +38,10 @@
 
 namespace {
 
+using bench::control;
+using bench::runClickHandlers;
+using bench::selectItem;
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point from) {
@@ -49,20 +54,6 @@ double residentBytes() {
     double pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * 4096.0;
-}
-
-template <class T> T* control(TVelkin& window, const char* name) {
-    auto* found = window.findChild<T*>(name);
-    if (!found)
-        throw std::runtime_error(std::string("no control ") + name);
-    return found;
-}
-
-void selectItem(QListWidget* list, const QString& text) {
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (found.size() != 1)
-        throw std::runtime_error("no list item " + text.toStdString());
-    list->setCurrentItem(found[0]);
 }
 
 double median(std::vector<double> v) {
@@ -97,6 +88,7 @@ void measure(const std::string& prefix, int port, const QString& database, const
     control<QPushButton>(window, "btnConnect")->click();
     selectItem(control<QListWidget>(window, "DatabaseList"), database);
     window.DatabaseListClick();
+    runClickHandlers(window);
     control<QTabWidget>(window, "PageControl1")->setCurrentIndex(1);
     auto* grid = control<TQXDBGrid>(window, "browDBGrid");
     auto* label = control<QLabel>(window, "lbRecordNum1");
@@ -106,6 +98,7 @@ void measure(const std::string& prefix, int port, const QString& database, const
     const double memoryBefore = residentBytes();
     const auto start = Clock::now();
     window.TableListClick();
+    runClickHandlers(window);
     grid->viewport()->repaint();
     const double firstScreen = secondsSince(start);
 

@@ -9,6 +9,7 @@
 // case to the bare cancel.
 #include "app/DataObjects.h"
 #include "app/Unit1.h"
+#include "bench/WindowDriving.h"
 #include "data/ado/ConnectionString.h"
 #include "data/odbc/Connection.h"
 #include "data/odbc/Statement.h"
@@ -35,6 +36,10 @@
 
 namespace {
 
+using bench::control;
+using bench::runClickHandlers;
+using bench::selectItem;
+
 using Clock = std::chrono::steady_clock;
 const char* const kWaitFor = "WAITFOR DELAY '00:00:30'";
 
@@ -46,13 +51,6 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-template <class T> T* control(TVelkin& window, const char* name) {
-    auto* found = window.findChild<T*>(name);
-    if (!found)
-        throw std::runtime_error(std::string("no control ") + name);
-    return found;
 }
 
 struct Measure {
@@ -159,10 +157,12 @@ int main(int argc, char** argv) {
                      cancelled([&] { control<QPushButton>(window, "btnExecute")->click(); },
                                [&] { return secondsSince(started) > 1.5; }));
 
-            databases->setCurrentItem(databases->findItems("PELMAR_BIG", Qt::MatchExactly)[0]);
+            selectItem(databases, "PELMAR_BIG");
             window.DatabaseListClick();
-            tables->setCurrentItem(tables->findItems("T_BIG", Qt::MatchExactly)[0]);
+            runClickHandlers(window);
+            selectItem(tables, "T_BIG");
             window.TableListClick();
+            runClickHandlers(window);
             db::TDataSet* browse = nullptr;
             for (db::TComponent* c : window.DataObjects().Components())
                 if (c->Name() == "browTntADOTableLX")

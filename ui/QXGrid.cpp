@@ -323,6 +323,8 @@ bool TQXDBGrid::WriteCell(int row, int column, const QString& text) {
             return false;
         if (QXGrid::IsWideField(*field))
             field->SetAsWideString(wide);
+        else if (QXGrid::IsBinaryField(*field) && !wide.empty())
+            field->SetAsVariant(db::Variant(QXGrid::BinaryCellValue(wide))); // the bytes shown
         else
             field->SetAsString(QXGrid::CellTextToBytes(wide));
         return true;

@@ -34,5 +34,12 @@ WideString CellText(const db::TField* field);
 bool IsWideField(const db::TField& field);
 /// Edited cell text turned back into the bytes a byte-text field is written with.
 AnsiString CellTextToBytes(const WideString& text);
+/// True for the fixed and variable binary fields, which a cell shows as "0x" and
+/// two hex digits a byte.
+bool IsBinaryField(const db::TField& field);
+/// Edited text of a binary cell read back as the bytes it shows: "0x" (or "0X")
+/// and an even count of hex digits; "0x" alone is no bytes. Raises EConvertError
+/// naming the text for anything else.
+ado::Bytes BinaryCellValue(const WideString& text);
 
 } // namespace QXGrid

@@ -2,6 +2,9 @@
 
 #include "ui/ServerWait.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 TRowArrival::TRowArrival(QObject* parent) : QObject(parent) {
     FTimer.setInterval(IntervalMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
@@ -9,10 +12,23 @@ TRowArrival::TRowArrival(QObject* parent) : QObject(parent) {
 
 void TRowArrival::Watch(db::TCustomADODataSet& dataSet) {
     FDataSet = &dataSet;
-    if (dataSet.FetchState() == ado::Recordset::FetchState::Fetching)
-        FTimer.start();
-    else
+    if (dataSet.FetchState() != ado::Recordset::FetchState::Fetching) {
         Poll(); // ended within the open: report it at once
+        return;
+    }
+    FTimer.start();
+    // The last rows are taken in as soon as the fetch ends, not at the next tick:
+    // the news goes from the fetch thread to this one through the event loop.
+    if (dataSet.Recordset())
+        dataSet.Recordset()->NotifyFetchEnded([self = QPointer<TRowArrival>(this)] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self)
+                        self->Poll();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TRowArrival::Forget() {

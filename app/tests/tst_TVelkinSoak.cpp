@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <random>
 
-#if defined(__has_include)
+// The header is there in every build; the function only in a sanitizer's runtime.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
 #define VELKIN_HAS_SANITIZER_CALLBACK 1
@@ -60,10 +61,17 @@ class TestTVelkinSoak : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
     void randomizedOperator();
+    void fixedSeeds_data();
+    void fixedSeeds();
 
 private:
+    /// Runs `steps` steps of `seed` (0: until `seconds` have passed); fails the test
+    /// at a finding, printing what replays it.
+    void RunSeed(uint64_t seed, qint64 steps, double seconds);
+
     std::unique_ptr<standin::StandinProcess> server_;
     bool bigFive_ = true;
 };
@@ -84,10 +92,14 @@ void TestTVelkinSoak::initTestCase() {
 #endif
     Cmn_Modules::SetDataAccessStartup(&StartDataAccess);
     Cmn_Modules::InitializeDataAccess();
+}
+
+// Every run creates its own database: a stand-in of its own for each.
+void TestTVelkinSoak::init() {
     server_ = std::make_unique<standin::StandinProcess>(std::vector<std::string>{"--seed", "demo"});
 }
 
-void TestTVelkinSoak::cleanupTestCase() {
+void TestTVelkinSoak::cleanup() {
     server_.reset();
 }
 
@@ -97,17 +109,43 @@ void TestTVelkinSoak::randomizedOperator() {
     double seconds = qEnvironmentVariable("VELKIN_SOAK_SECONDS").toDouble();
     if (!ok && seconds <= 0)
         seconds = 60;
+    RunSeed(g_seed, ok ? steps : 0, seconds);
+}
+
+// Seeds that found a fault, each run to just past the step that found it. The
+// draws have changed since (new actions), so a seed no longer replays its old
+// steps; each fault has a focused test of its own as well, named below.
+void TestTVelkinSoak::fixedSeeds_data() {
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<qint64>("steps");
+    // Leaving a row while a new row was pending landed one row off (tst_QXGridRows).
+    QTest::newRow("11: new row left") << quint64(11) << qint64(900);
+    // A uniqueidentifier kept as typed, braces and all, so that its row was not
+    // found again at the next post (engine_sql).
+    QTest::newRow("2559535703: uniqueidentifier") << quint64(2559535703u) << qint64(740);
+}
+
+void TestTVelkinSoak::fixedSeeds() {
+    QFETCH(quint64, seed);
+    QFETCH(qint64, steps);
+    // The locale is the process's, chosen once by the main seed.
+    if ((seed % 2 ? "zh_CN" : "zh_TW") != qEnvironmentVariable("VELKIN_SYSTEM_LOCALE"))
+        QSKIP("this seed runs on the other locale");
+    RunSeed(seed, steps, 0);
+}
+
+void TestTVelkinSoak::RunSeed(uint64_t seed, qint64 steps, double seconds) {
+    g_seed = seed;
     std::fprintf(stderr, "soak: seed %llu, locale %s, %lld steps, %g s\n",
-                 static_cast<unsigned long long>(g_seed),
-                 qgetenv("VELKIN_SYSTEM_LOCALE").constData(),
-                 static_cast<long long>(ok ? steps : 0), seconds);
+                 static_cast<unsigned long long>(seed), qgetenv("VELKIN_SYSTEM_LOCALE").constData(),
+                 static_cast<long long>(steps), seconds);
     QElapsedTimer clock;
     clock.start();
     try {
-        soak::SoakRun run(*server_, g_seed, bigFive_);
+        soak::SoakRun run(*server_, seed, bigFive_);
         g_run = &run;
         try {
-            run.Run(ok ? steps : 0, seconds);
+            run.Run(steps, seconds);
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "soak: FINDING: %s\n", failure.what());
             PrintReplay("a check failed");
@@ -119,7 +157,7 @@ void TestTVelkinSoak::randomizedOperator() {
             stderr,
             "soak: %lld steps (%lld on the TTRS tab) in %.1f s with seed %llu, no finding\n",
             static_cast<long long>(run.StepsDone()), static_cast<long long>(run.TTRSStepsDone()),
-            clock.elapsed() / 1000.0, static_cast<unsigned long long>(g_seed));
+            clock.elapsed() / 1000.0, static_cast<unsigned long long>(seed));
     } catch (const std::exception& failure) {
         PrintReplay("the set-up failed");
         QFAIL(failure.what());

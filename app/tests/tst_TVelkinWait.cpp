@@ -225,14 +225,6 @@ private slots:
     void cancelWhileServerIsSilent() {
         using namespace std::chrono_literals;
         QFETCH(bool, whileRowsArrive);
-#ifdef __SANITIZE_THREAD__
-        // Known open finding: under ThreadSanitizer the cut of a silent link is not
-        // reached while a background fetch is being stopped (the window comes back
-        // when the stall ends, after about 8 s). It passes in the other builds.
-        if (whileRowsArrive)
-            QSKIP("the silent-link cut of a background fetch is not reached under "
-                  "ThreadSanitizer yet");
-#endif
         standin::FaultProxy proxy(server_->port());
         WindowFixture f(*server_);
         f.control<QLineEdit>("edtSQLPortNo")->setText(QString::number(proxy.port()));

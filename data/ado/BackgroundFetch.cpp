@@ -106,10 +106,28 @@ void BackgroundFetch::run() {
         reader_.reset();
         statement_.reset();
     }
-    std::lock_guard lock(mutex_);
-    state_ = outcome;
-    error_ = error;
-    endedCv_.notify_all();
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = outcome;
+        error_ = error;
+        notify = std::move(notifyEnded_);
+        endedCv_.notify_all();
+    }
+    if (notify)
+        notify();
+}
+
+void BackgroundFetch::onEnded(std::function<void()> notify) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Fetching) {
+            notifyEnded_ = std::move(notify);
+            return;
+        }
+    }
+    if (notify)
+        notify();
 }
 
 BackgroundFetch::State BackgroundFetch::state() const {

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,10 @@ public:
     void waitEnd();
     /// Cancels and waits for the thread's end.
     void stop();
+    /// Calls `notify` once the fetch has ended, on the fetch thread (at once, on the
+    /// calling thread, when it has ended already). It replaces a notify not called
+    /// yet; it must only hand the news on to the thread that takes the rows.
+    void onEnded(std::function<void()> notify);
 
 private:
     void run();
@@ -89,6 +94,7 @@ private:
     std::condition_variable endedCv_;
     State state_ = State::Fetching;
     std::exception_ptr error_;
+    std::function<void()> notifyEnded_;
     std::thread thread_;
 };
 

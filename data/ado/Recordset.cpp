@@ -337,6 +337,11 @@ std::exception_ptr Recordset::FetchError() const {
     return d->fetchError;
 }
 
+void Recordset::NotifyFetchEnded(std::function<void()> notify) {
+    if (d->fetch)
+        d->fetch->onEnded(std::move(notify));
+}
+
 int64_t Recordset::TakeArrivedRows() {
     return d->open ? d->takeArrived() : 0;
 }

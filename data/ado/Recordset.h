@@ -14,6 +14,7 @@
 #include "data/ado/Variant.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -122,6 +123,10 @@ public:
     std::exception_ptr FetchError() const;
     /// Takes in the rows that arrived since; returns how many became visible.
     int64_t TakeArrivedRows();
+    /// Calls `notify` once when a background fetch in progress ends, on the fetch's
+    /// thread: it should only ask the recordset's thread to take the last rows in
+    /// (with TakeArrivedRows). Nothing when no fetch is in progress.
+    void NotifyFetchEnded(std::function<void()> notify);
     /// Waits for every row (see asyncFetch); throws odbc::Cancelled when the
     /// operator cancelled the wait, with the fetch stopped and its rows kept.
     void WaitForAllRows();

@@ -41,7 +41,7 @@ void CancelScope::cancel() {
     if (busy_ != SQL_NULL_HSTMT) {
         if (busyKind_ == CallKind::Request)
             SQLCancel(busy_);
-        watcher_ = std::thread([this, statement = busy_, kind = busyKind_, link = busyLink_] {
+        watchers_.emplace_back([this, statement = busy_, kind = busyKind_, link = busyLink_] {
             watchCancelledCall(statement, kind, link);
         });
     }
@@ -55,8 +55,8 @@ CancelScope::~CancelScope() {
         destroying_ = true;
     }
     callEnded_.notify_all();
-    if (watcher_.joinable())
-        watcher_.join();
+    for (std::thread& watcher : watchers_)
+        watcher.join();
 }
 
 void CancelScope::watchCancelledCall(SQLHSTMT statement, CallKind kind, const LinkSocket* link) {
@@ -85,11 +85,16 @@ CancelScope::DriverCall::DriverCall(SQLHSTMT statement, CallKind kind, const Lin
     if (!scope_)
         return;
     std::lock_guard lock(scope_->mutex_);
-    if (scope_->cancelled_)
+    if (scope_->cancelled_ && kind != CallKind::Close)
         throw Cancelled();
     scope_->busy_ = statement;
     scope_->busyKind_ = kind;
     scope_->busyLink_ = link;
+    // A close after the cancel: watched from its start.
+    if (kind == CallKind::Close && scope_->cancelled_)
+        scope_->watchers_.emplace_back([scope = scope_, statement, kind, link] {
+            scope->watchCancelledCall(statement, kind, link);
+        });
 }
 
 CancelScope::DriverCall::~DriverCall() {

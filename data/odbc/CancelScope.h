@@ -36,6 +36,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace odbc {
 
@@ -81,14 +82,19 @@ public:
     int64_t rowsRead() const { return rows_.load(std::memory_order_relaxed); }
     void addRows(int64_t n) { rows_.fetch_add(n, std::memory_order_relaxed); }
 
-    /// What a driver call does: sends a request and waits for its answer, or reads
-    /// what the server sends (see the class comment for how each is cancelled).
-    enum class CallKind { Request, Read };
+    /// What a driver call does: sends a request and waits for its answer, reads
+    /// what the server sends (see the class comment for how each is cancelled), or
+    /// closes or frees a statement. A close of a statement whose result is not all
+    /// read makes the driver cancel it and wait for the server's acknowledgement:
+    /// it is never refused or sent SQLCancel (it must run, also after a cancel), but
+    /// once the work is cancelled, before the call or during it, the link is cut
+    /// when the call still runs after the acknowledgement's grace, as for the others.
+    enum class CallKind { Request, Read, Close };
 
     /// Marks a blocking call on a statement of the calling thread while it lives;
-    /// throws Cancelled when the thread's work is already cancelled. `link`, when
-    /// given, is the socket of the statement's connection, cut when the call does
-    /// not end after its cancel; it must outlive the call.
+    /// throws Cancelled when the thread's work is already cancelled (except for a
+    /// Close). `link`, when given, is the socket of the statement's connection, cut
+    /// when the call does not end after its cancel; it must outlive the call.
     class DriverCall {
     public:
         explicit DriverCall(SQLHSTMT statement, CallKind kind = CallKind::Request,
@@ -132,7 +138,7 @@ private:
     CallKind busyKind_ = CallKind::Request;
     const LinkSocket* busyLink_ = nullptr;
     bool destroying_ = false;
-    std::thread watcher_;
+    std::vector<std::thread> watchers_; ///< one per call cancelled
     bool inLogin_ = false;
     bool loginAbandonable_ = false;
 };

@@ -17,6 +17,7 @@ Statement::Statement(Connection& connection)
 }
 
 Statement::~Statement() {
+    CancelScope::DriverCall call(stmt_, CancelScope::CallKind::Close, link_);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
@@ -321,6 +322,7 @@ std::optional<int64_t> Statement::getInt(int column) {
 }
 
 void Statement::closeCursor() {
+    CancelScope::DriverCall call(stmt_, CancelScope::CallKind::Close, link_);
     SQLFreeStmt(stmt_, SQL_CLOSE);
 }
 

@@ -26,20 +26,24 @@ Q_DECLARE_METATYPE(Variant)
 
 namespace {
 
-/// A small window: a line edit that holds the focus first, and the grid over three rows.
+/// A small window: a line edit that holds the focus first, and the grid over three
+/// rows (or the rows given).
 struct Fixture {
-    GridDataSet ds{
-        {{"ID", db::ftInteger}, {"Name", db::ftString, 30}, {"City", db::ftWideString, 20}},
-        {{Variant(1), Variant("Ada"), Variant(u"London")},
-         {Variant(2), Variant("Bob"), Variant(u"Paris")},
-         {Variant(3), Variant("Cyd"), Variant::null()}}};
+    GridDataSet ds;
     db::TDataSource source;
     QWidget window;
     QLineEdit* other = new QLineEdit(&window);
     TQXDBGrid* grid = new TQXDBGrid(&window);
     std::vector<std::string> errors;
 
-    Fixture() {
+    Fixture()
+        : Fixture(
+              {{"ID", db::ftInteger}, {"Name", db::ftString, 30}, {"City", db::ftWideString, 20}},
+              {{Variant(1), Variant("Ada"), Variant(u"London")},
+               {Variant(2), Variant("Bob"), Variant(u"Paris")},
+               {Variant(3), Variant("Cyd"), Variant::null()}}) {}
+    Fixture(std::vector<dbtest::Column> columns, std::vector<std::vector<Variant>> rows)
+        : ds(std::move(columns), std::move(rows)) {
         ds.Open();
         source.SetDataSet(&ds);
         auto* layout = new QVBoxLayout(&window);
@@ -119,6 +123,8 @@ private slots:
     void cellClickAndSelectedField();
     void editPostsThroughDataSet_data();
     void editPostsThroughDataSet();
+    void binaryCellTakesTheBytesShown_data();
+    void binaryCellTakesTheBytesShown();
     void refusedPostKeepsChange();
     void editorStopsAtStringFieldSize_data();
     void editorStopsAtStringFieldSize();
@@ -326,6 +332,42 @@ void tst_QXGridBehaviour::editPostsThroughDataSet() {
     QCOMPARE(f.ds.State(), db::dsBrowse);
     QVERIFY(f.ds.Rows().at(1).at(static_cast<size_t>(column)) == stored);
     QCOMPARE(f.grid->model()->data(f.grid->model()->index(1, column)).toString(), typed);
+}
+
+// A binary cell shows "0x" and hex digits; what is typed in that form is written
+// as the bytes it shows, anything else is refused and leaves the row as it was.
+void tst_QXGridBehaviour::binaryCellTakesTheBytesShown_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Variant>("stored"); // empty: refused
+    QTest::newRow("bytes") << "0x41FF" << Variant(ado::Bytes{0x41, 0xFF});
+    QTest::newRow("small letters, capital X") << "0X0a0b" << Variant(ado::Bytes{0x0A, 0x0B});
+    QTest::newRow("no bytes") << "0x" << Variant(ado::Bytes{});
+    QTest::newRow("emptied: null") << "" << Variant::null();
+    QTest::newRow("no prefix") << "41FF" << Variant();
+    QTest::newRow("odd digits") << "0x4" << Variant();
+    QTest::newRow("not hex") << "0xZZ" << Variant();
+    QTest::newRow("plain text") << "abc" << Variant();
+}
+
+void tst_QXGridBehaviour::binaryCellTakesTheBytesShown() {
+    QFETCH(QString, typed);
+    QFETCH(Variant, stored);
+    Fixture f({{"ID", db::ftInteger}, {"Raw", db::ftVarBytes, 8}},
+              {{Variant(1), Variant(ado::Bytes{0x01, 0x02})}});
+    f.EditCell(0, 1, typed, Qt::Key_Return);
+    if (stored.isEmpty()) {
+        QCOMPARE(f.errors, std::vector<std::string>{"'" + typed.toStdString() +
+                                                    "' is not a valid binary value"});
+        QCOMPARE(f.ds.Posts, 0);
+        QVERIFY(f.ds.Rows().at(0).at(1) == Variant(ado::Bytes{0x01, 0x02}));
+        QVERIFY(f.Editor() && f.Editor()->text() == typed);
+        return;
+    }
+    QVERIFY(f.errors.empty());
+    QCOMPARE(f.ds.Posts, 1);
+    QVERIFY(f.ds.Rows().at(0).at(1) == stored);
+    QCOMPARE(f.grid->model()->data(f.grid->model()->index(0, 1)).toString(),
+             stored.isBlank() ? QString() : typed.toUpper().replace("0X", "0x"));
 }
 
 void tst_QXGridBehaviour::refusedPostKeepsChange() {

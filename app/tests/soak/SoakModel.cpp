@@ -233,12 +233,11 @@ bool IsMemo(Kind kind) {
 }
 
 bool EditableInGrid(Kind kind) {
-    // Binary cells show "0x..." but take typed text as raw bytes; left out (see the README).
-    return kind != Kind::Identity && kind != Kind::Binary && !IsMemo(kind);
+    return kind != Kind::Identity && !IsMemo(kind);
 }
 
 bool Comparable(Kind kind) {
-    return !IsMemo(kind) && kind != Kind::Binary;
+    return !IsMemo(kind);
 }
 
 QString CanonicalCell(Kind kind, const QString& shown) {
@@ -348,6 +347,15 @@ Typed DrawTyped(std::mt19937& rng, const Column& column, bool bigFive, bool allo
             v += QString::number(Between(rng, 0, 15), 16).toUpper();
         }
         return valid("{" + v + "}", v);
+    }
+    case Kind::Binary: {
+        // The cell's own form, "0x" and two hex digits a byte; the column's length whole.
+        if (refuse)
+            return refused(Pick(rng, QStringList{"41FF", "0x4", "0xZZ", "abc"}));
+        QString v = "0x";
+        for (int i = 0; i < column.size; ++i)
+            v += QString::asprintf("%02X", Between(rng, 0, 255));
+        return valid(Between(rng, 0, 3) == 0 ? v.toLower() : v, v);
     }
     case Kind::Varchar:
     case Kind::Char:

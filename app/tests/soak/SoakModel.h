@@ -66,7 +66,8 @@ QString Literal(Kind kind, const Value& value);
 bool IsMemo(Kind kind);
 /// Whether the grid edits a cell of this kind in place.
 bool EditableInGrid(Kind kind);
-/// Whether a changed value of this kind locates the row (text, ntext and binary do not).
+/// Whether a value of this kind locates the row, as the row writer compares it (text and
+/// ntext do not; binary of a fixed length does).
 bool Comparable(Kind kind);
 
 /// Canonical text of what a grid cell shows for `kind` (NULL shows as "").

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace ado;
@@ -161,6 +162,28 @@ private slots:
         QCOMPARE(rs->RecordCount(), many_ * width);
         QCOMPARE(joinRowsSum(*rs, width), many_ * width * (width + 1) / 2);
         QVERIFY(rs->MemoryUsed() > size_t(rs->RecordCount()) * 8);
+    }
+
+    // The end of the fetch is told once, from the fetch's thread, so that the
+    // rows' owner can take the last of them in without waiting for its next look;
+    // once every row is in, there is nothing more to tell.
+    void endIsNotifiedOnce() {
+        auto c = connect();
+        auto rs = openAsync(*c, joinSql(100));
+        QCOMPARE(rs->fetchState(), State::Fetching);
+        std::atomic<int> calls{0};
+        std::atomic<bool> onFetchThread{false};
+        const auto self = std::this_thread::get_id();
+        rs->NotifyFetchEnded([&] {
+            onFetchThread = std::this_thread::get_id() != self;
+            ++calls;
+        });
+        rs->WaitForAllRows();
+        QTRY_COMPARE(calls.load(), 1);
+        QVERIFY(onFetchThread.load());
+        QCOMPARE(rs->fetchState(), State::Complete);
+        rs->NotifyFetchEnded([&] { ++calls; });
+        QCOMPARE(calls.load(), 1);
     }
 
     // What needs every row waits for the end of the fetch and then has them all.

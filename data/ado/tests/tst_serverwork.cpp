@@ -6,6 +6,8 @@
 #include "data/ado/Connection.h"
 #include "data/ado/Recordset.h"
 #include "data/ado/ServerWork.h"
+#include "data/odbc/Statement.h"
+#include "standin/launcher/FaultProxy.h"
 #include "standin/launcher/SilentListener.h"
 #include "standin/launcher/StandinProcess.h"
 
@@ -177,6 +179,43 @@ private slots:
         QVERIFY(!rs->Active());
         QVERIFY(c->Connected());
         QCOMPARE(firstValue(*c, u"SELECT 42"), QString("42"));
+    }
+
+    // Work that stops after its cancel frees a statement whose result is not all
+    // read; the driver then cancels it and waits for the server's answer. From a
+    // server gone silent none comes: the link is cut instead of the close waiting
+    // for the silence to end.
+    void closeAfterCancelOnSilentLinkIsCut() {
+        standin::FaultProxy proxy(server_->port());
+        TADOConnection c;
+        c.setConnectionString(
+            connectionString("127.0.0.1," + QString::number(proxy.port()), "VELKIN_DEMO"));
+        c.Open();
+        ScriptedWaiter waiter;
+        waiter.when = ScriptedWaiter::When::AfterRows;
+        waiter.afterRows = 1;
+        {
+            WaiterInstalled installed(waiter);
+            try {
+                RunServerWork(u"Reading", [&] {
+                    odbc::Statement st(c.odbcConnection());
+                    st.execute(u"SELECT a.ID, b.Name FROM T_MANY a, T_MANY b");
+                    if (!st.fetch())
+                        throw std::runtime_error("no first row");
+                    proxy.armStall(std::chrono::seconds(8));
+                    odbc::CancelScope::current()->addRows(1);
+                    // Between two driver calls until the cancel comes; the
+                    // statement is freed on the way out.
+                    while (!odbc::CancelScope::current()->cancelled())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                });
+            } catch (const odbc::Cancelled&) {
+                // The work's end after a cancel.
+            }
+        }
+        QVERIFY(proxy.fired());
+        QVERIFY(waiter.releaseMs >= 0);
+        QVERIFY2(waiter.releaseMs < 1500, qPrintable(QString::number(waiter.releaseMs)));
     }
 
     // A login to a server that never answers is given up at once; the driver's
