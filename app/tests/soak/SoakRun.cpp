@@ -342,7 +342,7 @@ void SoakRun::EditCell() {
 void SoakRun::StepInEditor() {
     const int column = ModelColumn(CurrentColumn());
     const Column& col = table().columns[static_cast<size_t>(column)];
-    if (refusedInEditor_ && Draw(0, 9) == 0) {
+    if (refusedInEditor_ && Draw(0, 19) == 0) {
         // The other tab takes the focus from the editor, which hands the refused value
         // to its field again: refused once more, reported once; the editor stays.
         ShowTTRSTab();
