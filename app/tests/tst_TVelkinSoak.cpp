@@ -5,6 +5,7 @@
 //   VELKIN_SOAK_STEPS    steps to run (default: until the time bound)
 //   VELKIN_SOAK_SECONDS  time bound in seconds (default 60 when no step count is given)
 //   VELKIN_SOAK_LOCALE   zh_TW (Big5, 950) or zh_CN (GBK, 936); default by the seed's parity
+//   VELKIN_SOAK_TRACE    set: every step is printed as it is taken
 // A failure prints the seed, the failing step and the steps before it, and the command
 // that replays it; so does a sanitizer's report of a crash.
 #include "app/DataObjects.h"
@@ -152,9 +153,11 @@ void TestTVelkinSoak::RunSeed(uint64_t seed, qint64 steps, double seconds) {
             QFAIL(failure.what());
         }
         g_run = nullptr;
-        std::fprintf(stderr, "soak: %lld steps in %.1f s with seed %llu, no finding\n",
-                     static_cast<long long>(run.StepsDone()), clock.elapsed() / 1000.0,
-                     static_cast<unsigned long long>(seed));
+        std::fprintf(
+            stderr,
+            "soak: %lld steps (%lld on the TTRS tab) in %.1f s with seed %llu, no finding\n",
+            static_cast<long long>(run.StepsDone()), static_cast<long long>(run.TTRSStepsDone()),
+            clock.elapsed() / 1000.0, static_cast<unsigned long long>(seed));
     } catch (const std::exception& failure) {
         PrintReplay("the set-up failed");
         QFAIL(failure.what());

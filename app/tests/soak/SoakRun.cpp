@@ -11,6 +11,7 @@
 #include "standin/launcher/StandinProcess.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -39,7 +40,8 @@ QString Hex(const ado::Bytes& bytes) {
     return text;
 }
 
-// The canonical text of a value read from the server (SoakModel.h).
+} // namespace
+
 Value ServerValue(Kind kind, const ado::Variant& v) {
     if (v.isBlank())
         return std::nullopt;
@@ -65,6 +67,8 @@ Value ServerValue(Kind kind, const ado::Variant& v) {
     }
     return IsMemo(kind) ? text : CanonicalCell(kind, text);
 }
+
+namespace {
 
 QString RowText(const Row& row) {
     QStringList parts;
@@ -146,17 +150,23 @@ void SoakRun::CreateDatabase() {
         for (const Row& row : committed_.back())
             Execute(InsertSql(t, row));
     }
+    CreateTTRSDatabase(source);
 }
 
 void SoakRun::BuildWindow() {
     settings_ = std::make_unique<SettingsFixture>();
     settings_->writeRegistry(settings_->folder());
-    settings_->writeSettings({server_.host(), std::to_string(server_.port()), "sa", "velkin", ""});
+    settings_->writeSettings(
+        {server_.host(), std::to_string(server_.port()), "sa", "velkin", kTTRSDatabase});
     window_ = std::make_unique<TVelkin>();
     window_->show();
     QApplication::setActiveWindow(window_.get());
+    QTest::mouseClick(Control<QCheckBox>(*window_, "chkbox_TTRS"), Qt::LeftButton);
     Control<QPushButton>(*window_, "btnConnect")->click();
     Settle();
+    auto* tabs = Control<QTabWidget>(*window_, "PageControl1");
+    Expect(tabs->isTabVisible(tabs->indexOf(Control<QWidget>(*window_, "TTRS"))),
+           "the TTRS tab is shown once the TTRS database is connected");
     ClickTab("Database Table");
     ClickItem(*window_, "DatabaseList", kDatabase);
     Settle();
@@ -208,6 +218,9 @@ int SoakRun::Draw(int low, int high) {
 
 void SoakRun::Log(const QString& line) {
     steps_ << QString("%1: %2").arg(stepsDone_).arg(line);
+    static const bool trace = qEnvironmentVariableIsSet("VELKIN_SOAK_TRACE");
+    if (trace)
+        std::fprintf(stderr, "  %s\n", qPrintable(steps_.back()));
 }
 
 void SoakRun::Step() {
@@ -215,7 +228,10 @@ void SoakRun::Step() {
     expectedErrors_ = 0;
     expectedConfirms_ = 0;
     expectedQuestions_ = 0;
-    if (OnMemoPage())
+    expectedTexts_.reset();
+    if (ttrs_.shown)
+        StepOnTTRS();
+    else if (OnMemoPage())
         StepOnMemoPage();
     else if (Editor())
         StepInEditor();
@@ -239,12 +255,22 @@ void SoakRun::Step() {
                .arg(expectedConfirms_)
                .arg(expectedQuestions_)
                .arg(texts.isEmpty() ? "none" : texts.join(" | ")));
+    if (expectedTexts_)
+        Expect(texts == *expectedTexts_,
+               QString("the boxes shown: %1; expected: %2")
+                   .arg(texts.isEmpty() ? "none" : texts.join(" | "),
+                        expectedTexts_->isEmpty() ? "none" : expectedTexts_->join(" | ")));
     Check();
 }
 
 void SoakRun::StepOnData() {
-    const int pick = Draw(0, 99);
-    if (pick < 34)
+    // One step in about seventy turns to the TTRS tab, for a few steps there.
+    const int pick = Draw(0, 101);
+    if (pick >= 100 && Draw(0, 3) > 0)
+        ShowTTRSTab();
+    else if (pick >= 100)
+        Navigate();
+    else if (pick < 34)
         EditCell();
     else if (pick < 56)
         Navigate();
@@ -316,11 +342,21 @@ void SoakRun::EditCell() {
 void SoakRun::StepInEditor() {
     const int column = ModelColumn(CurrentColumn());
     const Column& col = table().columns[static_cast<size_t>(column)];
+    if (refusedInEditor_ && Draw(0, 19) == 0) {
+        // The other tab takes the focus from the editor, which hands the refused value
+        // to its field again: refused once more, reported once; the editor stays.
+        ShowTTRSTab();
+        Log("  (its editor holds a refused value: reported again, the editor kept)");
+        expectedTexts_.reset();
+        expectedErrors_ += 1;
+        return;
+    }
     if (Draw(0, 9) < 3 || !EditableInGrid(col.kind)) {
         Log("Esc in the editor of " + col.name);
         QTest::keyClick(Editor(), Qt::Key_Escape);
         Settle();
         CancelPending();
+        refusedInEditor_ = false;
         Expect(!Editor(), "Esc closes the editor");
         return;
     }
@@ -328,6 +364,7 @@ void SoakRun::StepInEditor() {
 }
 
 void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
+    refusedInEditor_ = false;
     const int row = CurrentRow();
     const int last = static_cast<int>(view_.size()) - 1;
     const bool lastColumn = CurrentColumn() >= Grid()->model()->columnCount() - 1;
@@ -371,6 +408,7 @@ void SoakRun::EndEditor(const Typed& typed, int column, int endKey) {
         return;
     }
     if (typed.refusedAtCell) {
+        refusedInEditor_ = true;
         expectedErrors_ += 1;
         // The row went into edit before its field refused the value: nothing changed.
         if (pending_.mode == Pending::None)
@@ -655,8 +693,14 @@ void SoakRun::Reconnect() {
     }
     CancelPending();
     Expect(!Browse().Active(), "Disconnect closes the browse table");
+    // ...and the TTRS query; the filters, the page and the strip stay as they were.
+    ttrs_.open = -1;
+    ttrs_.view.clear();
     QTest::mouseClick(Control<QPushButton>(*window_, "btnConnect"), Qt::LeftButton);
     Settle();
+    auto* tabs = Control<QTabWidget>(*window_, "PageControl1");
+    Expect(tabs->isTabVisible(tabs->indexOf(Control<QWidget>(*window_, "TTRS"))),
+           "Connect shows the TTRS tab again");
     ClickTab("Database Table");
     ClickItem(*window_, "DatabaseList", kDatabase);
     Settle();
@@ -924,6 +968,7 @@ void SoakRun::Check() {
            QString("dataset state %1, model expects %2").arg(int(state)).arg(int(expected)));
     CheckGrid();
     CheckServer(open_);
+    CheckTTRS();
     if (stepsDone_ % 25 == 0)
         for (int t = 0; t < static_cast<int>(tables_.size()); ++t)
             CheckServer(t);

@@ -2,18 +2,23 @@
 // One randomized operator run: the real window, connected through the real driver to a
 // stand-in, driven by keys and clicks drawn from a seeded generator, and after every
 // step compared with the model (SoakModel.h): the server read over a connection of its
-// own, every grid cell, the dataset's state, the boxes shown, no box left open.
+// own, every grid cell, the dataset's state, the boxes shown, no box left open. Now and
+// then the operator turns to the TTRS tab (SoakRunTTRS.cpp): filters typed, Refresh and
+// Enter, inner pages, the sixth page's table, Read Only, a cell edited and posted; after
+// each such step its grid must show exactly the rows the server holds for the filters.
 //
 // What must hold: the same seed, step count and locale give the same steps; a failing
 // check throws SoakFailure naming the step, and Steps() replays it; the run never reads
 // the window to learn whether a change reached the server.
 #include "SoakModel.h"
+#include "SoakTTRS.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -21,6 +26,7 @@
 class TVelkin;
 class TQXDBGrid;
 class QLineEdit;
+class QComboBox;
 class QWidget;
 class SettingsFixture;
 namespace standin {
@@ -28,7 +34,8 @@ class StandinProcess;
 }
 namespace ado {
 class TADOConnection;
-}
+class Variant;
+} // namespace ado
 namespace db {
 class TDataSet;
 }
@@ -41,6 +48,9 @@ struct SoakFailure : std::runtime_error {
 
 class ModalRecordingDialogs;
 
+/// The canonical text (SoakModel.h) of a value read from the server.
+Value ServerValue(Kind kind, const ado::Variant& v);
+
 class SoakRun {
 public:
     SoakRun(const standin::StandinProcess& server, uint64_t seed, bool bigFive);
@@ -49,6 +59,8 @@ public:
     /// Runs steps until `steps` are done or `seconds` have passed (0: no bound).
     void Run(int64_t steps, double seconds);
     int64_t StepsDone() const { return stepsDone_; }
+    /// Steps taken on the TTRS tab (showing it included).
+    int64_t TTRSStepsDone() const { return ttrsSteps_; }
     /// Every step so far, one line each.
     const QStringList& Steps() const { return steps_; }
 
@@ -64,8 +76,24 @@ private:
     /// Sets column `column` of the pending change (an edit of `row` if none is pending).
     void SetPending(int row, int column, const Value& value);
 
+    /// The TTRS tab as the model knows it.
+    struct TTRSState {
+        bool shown = false; ///< the TTRS tab is the shown tab
+        int page = 0;       ///< the inner page (TTRSPages)
+        int customTable = 0;
+        bool readOnly = false;
+        std::map<QString, QString> filters; ///< box name: the text it holds
+        int open = -1;                      ///< the table the dataset shows; -1: closed
+        QString panel;
+        std::vector<Row> view; ///< the rows the grid shows, in no particular order
+        /// The combo box whose text ends in a completion still selected: Enter there
+        /// takes the completion and presses nothing.
+        QString completing;
+    };
+
     // ---- set-up
     void CreateDatabase();
+    void CreateTTRSDatabase(const std::u16string& source);
     void BuildWindow();
     void ClickTab(const QString& text);
     void OpenTable(int table);
@@ -83,6 +111,31 @@ private:
     void ConcurrentChange(bool throughConsole);
     void Reconnect();
     void SwitchDatabase();
+
+    // ---- the TTRS tab (SoakRunTTRS.cpp)
+    void ShowTTRSTab();
+    void StepOnTTRS();
+    void LeaveTTRSTab();
+    void TypeTTRSFilter(bool thenEnter);
+    void EmptyTTRSFilters();
+    /// Refresh, or Enter in a filter box (`byButton`: Refresh only).
+    void RefreshTTRS(const QString& completing, bool byButton);
+    void ChangeTTRSPage();
+    void PickTTRSTable();
+    void ToggleTTRSReadOnly();
+    void EditTTRSCell();
+    void ClickTTRSCell();
+    /// The model's side of one TTRS query: the box, the panel and the rows it must give.
+    void ExpectTTRSQuery();
+    void SettleTTRS();
+    TQXDBGrid* TTRSGrid() const;
+    db::TDataSet& TTRSDataSet() const;
+    QLineEdit* TTRSEditor() const;
+    QWidget* TTRSFilterControl(const QString& name) const;
+    /// The view row that grid row `gridRow` shows, found by the table's key.
+    int TTRSViewRow(int gridRow) const;
+    std::vector<Row> TTRSServerRows(int table, const QString& where) const;
+    void CheckTTRS();
 
     // ---- the model's rules
     const Table& table() const { return tables_[static_cast<size_t>(open_)]; }
@@ -136,14 +189,23 @@ private:
     Pending pending_;
     int open_ = 0;
     int memoColumn_ = -1;
+    /// The open cell editor holds a value its field refused (not one Tab opened).
+    bool refusedInEditor_ = false;
     int expectedErrors_ = 0;
     int expectedConfirms_ = 0;
     int expectedQuestions_ = 0;
     int64_t stepsDone_ = 0;
+    int64_t ttrsSteps_ = 0;
     QStringList steps_;
     std::unique_ptr<ModalRecordingDialogs> dialogs_;
     std::unique_ptr<SettingsFixture> settings_;
     std::unique_ptr<ado::TADOConnection> checker_;
+    std::vector<Table> ttrsTables_;
+    std::vector<std::vector<Row>> ttrsSeeded_;
+    TTRSState ttrs_;
+    /// The exact texts of the boxes a TTRS step must show, in order.
+    std::optional<QStringList> expectedTexts_;
+    std::unique_ptr<ado::TADOConnection> ttrsChecker_;
     std::unique_ptr<TVelkin> window_;
 };
 
