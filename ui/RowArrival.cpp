@@ -2,8 +2,7 @@
 
 #include "ui/ServerWait.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QMetaObject>
 
 TRowArrival::TRowArrival(QObject* parent) : QObject(parent) {
     FTimer.setInterval(IntervalMs);
@@ -18,22 +17,36 @@ void TRowArrival::Watch(db::TCustomADODataSet& dataSet) {
     }
     FTimer.start();
     // The last rows are taken in as soon as the fetch ends, not at the next tick:
-    // the news goes from the fetch thread to this one through the event loop.
-    if (dataSet.Recordset())
-        dataSet.Recordset()->NotifyFetchEnded([self = QPointer<TRowArrival>(this)] {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self] {
-                    if (self)
-                        self->Poll();
-                },
-                Qt::QueuedConnection);
+    // the fetch thread posts a Poll to this object's event loop, unless this object
+    // has stopped watching (or gone) by then.
+    if (dataSet.Recordset()) {
+        DropEndNews();
+        FEndNews = std::make_shared<EndNews>();
+        FEndNews->target = this;
+        dataSet.Recordset()->NotifyFetchEnded([news = FEndNews] {
+            std::lock_guard hold(news->lock);
+            if (news->target)
+                QMetaObject::invokeMethod(news->target, &TRowArrival::Poll, Qt::QueuedConnection);
         });
+    }
+}
+
+TRowArrival::~TRowArrival() {
+    DropEndNews();
 }
 
 void TRowArrival::Forget() {
     FTimer.stop();
     FDataSet = nullptr;
+    DropEndNews();
+}
+
+void TRowArrival::DropEndNews() {
+    const std::shared_ptr<EndNews> news = std::move(FEndNews);
+    if (!news)
+        return;
+    std::lock_guard hold(news->lock);
+    news->target = nullptr;
 }
 
 void TRowArrival::Poll() {

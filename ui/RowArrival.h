@@ -15,6 +15,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class TRowArrival : public QObject {
 public:
@@ -36,7 +38,19 @@ public:
 
     static constexpr int IntervalMs = 100;
 
+    ~TRowArrival() override;
+
 private:
+    /// Where the fetch thread's news of the end goes: this object while it
+    /// watches, nobody after (set and read under the lock).
+    struct EndNews {
+        std::mutex lock;
+        TRowArrival* target = nullptr;
+    };
+    /// Stops the news of the watched fetch from reaching this object.
+    void DropEndNews();
+
     QTimer FTimer;
     db::TCustomADODataSet* FDataSet = nullptr;
+    std::shared_ptr<EndNews> FEndNews;
 };
