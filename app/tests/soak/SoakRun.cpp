@@ -127,23 +127,29 @@ SoakRun::~SoakRun() {
     }
 }
 
-void SoakRun::CreateDatabase() {
-    const std::string port = std::to_string(server_.port());
-    const std::u16string source = u"Provider=SQLOLEDB.1;Data Source=127.0.0.1," +
-                                  std::u16string(port.begin(), port.end()) +
-                                  u";User ID=sa;Password=velkin;Initial Catalog=";
+std::unique_ptr<ado::TADOConnection> SoakRun::CreateRunDatabase(const std::u16string& source,
+                                                                const QString& name) const {
     {
         ado::TADOConnection master;
         master.setConnectionString(source + u"master");
         master.Open();
         master.Execute(
             QString("CREATE DATABASE %1 COLLATE %2")
-                .arg(kDatabase, bigFive_ ? "Chinese_Taiwan_Stroke_CI_AS" : "Chinese_PRC_CI_AS")
+                .arg(name, bigFive_ ? "Chinese_Taiwan_Stroke_CI_AS" : "Chinese_PRC_CI_AS")
                 .toStdU16String());
     }
-    checker_ = std::make_unique<ado::TADOConnection>();
-    checker_->setConnectionString(source + QString(kDatabase).toStdU16String());
-    checker_->Open();
+    auto connection = std::make_unique<ado::TADOConnection>();
+    connection->setConnectionString(source + name.toStdU16String());
+    connection->Open();
+    return connection;
+}
+
+void SoakRun::CreateDatabase() {
+    const std::string port = std::to_string(server_.port());
+    const std::u16string source = u"Provider=SQLOLEDB.1;Data Source=127.0.0.1," +
+                                  std::u16string(port.begin(), port.end()) +
+                                  u";User ID=sa;Password=velkin;Initial Catalog=";
+    checker_ = CreateRunDatabase(source, kDatabase);
     for (const Table& t : tables_) {
         Execute(t.createSql());
         committed_.push_back(SeedRows(t, bigFive_));

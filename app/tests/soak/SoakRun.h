@@ -93,6 +93,9 @@ private:
 
     // ---- set-up
     void CreateDatabase();
+    /// Creates database `name` in the run's code page; returns a connection to it.
+    std::unique_ptr<ado::TADOConnection> CreateRunDatabase(const std::u16string& source,
+                                                           const QString& name) const;
     void CreateTTRSDatabase(const std::u16string& source);
     void BuildWindow();
     void ClickTab(const QString& text);

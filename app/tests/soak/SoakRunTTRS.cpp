@@ -70,18 +70,7 @@ void TypeKeys(QWidget* widget, const QString& keys) {
 } // namespace
 
 void SoakRun::CreateTTRSDatabase(const std::u16string& source) {
-    {
-        ado::TADOConnection master;
-        master.setConnectionString(source + u"master");
-        master.Open();
-        master.Execute(
-            QString("CREATE DATABASE %1 COLLATE %2")
-                .arg(kTTRSDatabase, bigFive_ ? "Chinese_Taiwan_Stroke_CI_AS" : "Chinese_PRC_CI_AS")
-                .toStdU16String());
-    }
-    ttrsChecker_ = std::make_unique<ado::TADOConnection>();
-    ttrsChecker_->setConnectionString(source + QString(kTTRSDatabase).toStdU16String());
-    ttrsChecker_->Open();
+    ttrsChecker_ = CreateRunDatabase(source, kTTRSDatabase);
     // A generator of their own, so that the steps a seed draws do not depend on them.
     std::mt19937 seeding(static_cast<uint32_t>(seed_) ^ 0x5454u);
     ttrsTables_ = TTRSTables();
