@@ -241,9 +241,11 @@ namespace {
 // autocommit switch, so that no new transaction is left open after a rollback.
 void changeOneRow(odbc::Connection& connection, const WideString& sql,
                   const std::vector<odbc::ParamValue>& params, int timeout) {
-    connection.execute(u"BEGIN TRANSACTION", timeout);
     int64_t changed = -1;
     try {
+        // Inside the try: a cancel that reaches BEGIN after the server ran it must
+        // still roll it back. (A ROLLBACK with no transaction fails, unseen.)
+        connection.execute(u"BEGIN TRANSACTION", timeout);
         odbc::Statement st(connection);
         st.setQueryTimeout(timeout);
         st.execute(sql, params);
