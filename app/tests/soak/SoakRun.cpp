@@ -901,11 +901,15 @@ db::TDataSet& SoakRun::Browse() const {
     return DataObject<db::TDataSet>(window_->DataObjects(), "browTntADOTableLX");
 }
 
-QLineEdit* SoakRun::Editor() const {
-    for (QLineEdit* e : Grid()->findChildren<QLineEdit*>())
+QLineEdit* SoakRun::EditorOf(const TQXDBGrid* grid) {
+    for (QLineEdit* e : grid->findChildren<QLineEdit*>())
         if (e->isVisible())
             return e;
     return nullptr;
+}
+
+QLineEdit* SoakRun::Editor() const {
+    return EditorOf(Grid());
 }
 
 bool SoakRun::OnMemoPage() const {

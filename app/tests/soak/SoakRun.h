@@ -164,6 +164,8 @@ private:
     // ---- reading the window and the server
     TQXDBGrid* Grid() const;
     db::TDataSet& Browse() const;
+    /// The open cell editor of `grid`, or nullptr.
+    static QLineEdit* EditorOf(const TQXDBGrid* grid);
     QLineEdit* Editor() const;
     bool OnMemoPage() const;
     int CurrentRow() const;

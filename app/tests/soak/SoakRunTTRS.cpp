@@ -451,10 +451,7 @@ db::TDataSet& SoakRun::TTRSDataSet() const {
 }
 
 QLineEdit* SoakRun::TTRSEditor() const {
-    for (QLineEdit* e : TTRSGrid()->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            return e;
-    return nullptr;
+    return EditorOf(TTRSGrid());
 }
 
 QWidget* SoakRun::TTRSFilterControl(const QString& name) const {
