@@ -1,5 +1,6 @@
 #include "data/ado/BackgroundFetch.h"
 
+#include "data/ado/RowPacker.h"
 #include "data/odbc/BlockReader.h"
 #include "data/odbc/Statement.h"
 
@@ -7,68 +8,12 @@
 
 namespace ado::detail {
 
-void putCurrentRow(odbc::BlockReader& reader, RowStore& store) {
-    using K = odbc::BlockReader::Kind;
-    const int n = static_cast<int>(store.columns.size());
-    store.begin();
-    for (int c = 0; c < n; ++c) {
-        if (reader.isNull(c)) {
-            store.putNull(c);
-            continue;
-        }
-        switch (reader.kind(c)) {
-        case K::Int:
-            store.putInt(c, reader.intValue(c));
-            break;
-        case K::Double:
-            store.putDouble(c, reader.doubleValue(c));
-            break;
-        case K::Bit:
-            store.putBool(c, reader.bitValue(c));
-            break;
-        case K::Timestamp: {
-            const SQL_TIMESTAMP_STRUCT ts = reader.timestampValue(c);
-            DateTime t;
-            t.year = static_cast<int16_t>(ts.year);
-            t.month = static_cast<uint8_t>(ts.month);
-            t.day = static_cast<uint8_t>(ts.day);
-            t.hour = static_cast<uint8_t>(ts.hour);
-            t.minute = static_cast<uint8_t>(ts.minute);
-            t.second = static_cast<uint8_t>(ts.second);
-            t.millisecond = static_cast<uint16_t>((ts.fraction + 500000) / 1000000);
-            store.putDate(c, t);
-            break;
-        }
-        case K::Text: {
-            const std::u16string_view text = reader.textValue(c);
-            if (store.kinds[static_cast<size_t>(c)] == StorageKind::DecimalText) {
-                std::string ascii(text.begin(), text.end());
-                store.putBytes(c, ascii.data(), ascii.size());
-            } else {
-                store.putBytes(c, text.data(), text.size() * sizeof(char16_t));
-            }
-            break;
-        }
-        case K::Bytes: {
-            const auto bytes = reader.bytesValue(c);
-            store.putBytes(c, bytes.data(), bytes.size());
-            break;
-        }
-        }
-    }
-}
-
-const uint8_t* packCurrentRow(odbc::BlockReader& reader, RowStore& store) {
-    putCurrentRow(reader, store);
-    return store.finishDetached();
-}
-
 BackgroundFetch::BackgroundFetch(std::unique_ptr<odbc::Statement> statement,
                                  std::unique_ptr<odbc::BlockReader> reader,
                                  std::vector<ColumnInfo> columns, int64_t rowsBefore,
                                  size_t publishEvery)
     : statement_(std::move(statement)), reader_(std::move(reader)),
-      packer_(std::make_shared<RowStore>(std::move(columns))), rowsBefore_(rowsBefore),
+      arena_(std::make_shared<RowStore>(std::move(columns))), rowsBefore_(rowsBefore),
       publishEvery_(publishEvery < 1 ? 1 : publishEvery) {
     thread_ = std::thread([this] { run(); });
 }
@@ -84,11 +29,12 @@ void BackgroundFetch::run() {
         odbc::CancelScope::Installation installed(scope_);
         reader_->reportTo(&scope_);
         try {
+            RowPacker packer(*reader_, *arena_);
             size_t sincePublish = 0;
             while (reader_->next()) {
-                feed_.push(packCurrentRow(*reader_, *packer_));
+                feed_.push(packer.pack());
                 if (++sincePublish == publishEvery_) {
-                    arenaBytes_.store(packer_->memoryUsed(), std::memory_order_relaxed);
+                    arenaBytes_.store(arena_->memoryUsed(), std::memory_order_relaxed);
                     feed_.publish();
                     sincePublish = 0;
                 }
@@ -100,7 +46,7 @@ void BackgroundFetch::run() {
             if (outcome == State::Failed)
                 error = std::current_exception();
         }
-        arenaBytes_.store(packer_->memoryUsed(), std::memory_order_relaxed);
+        arenaBytes_.store(arena_->memoryUsed(), std::memory_order_relaxed);
         feed_.publish();
         // The connection is free for other statements once the statement is gone.
         reader_.reset();

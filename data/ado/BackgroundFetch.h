@@ -1,11 +1,11 @@
 #pragma once
 // The rest of a result fetched on a thread of its own after the open returned
 // with its first rows (a recordset opened with asyncFetch). The thread packs
-// each row into an arena of its own (a RowStore used only as a packer, whose
+// each row into an arena of its own (a RowStore whose rows stay empty; its
 // chunks never move) and hands the row's address over through a RowFeed; the
 // recordset's thread takes the addresses into its rows when it looks.
 //
-// What must hold: the statement, its reader and the packer are touched only by
+// What must hold: the statement, its reader and the arena are touched only by
 // the fetch thread until it has ended; the recordset's thread touches only the
 // feed's consumer side and the state below, which is read under the mutex (or
 // atomically). The ODBC connection is busy with the result until the fetch has
@@ -30,13 +30,6 @@ class BlockReader;
 
 namespace ado::detail {
 
-/// Puts the reader's current row into `store` (begin and every column; the
-/// caller finishes it).
-void putCurrentRow(odbc::BlockReader& reader, RowStore& store);
-/// Packs the reader's current row into `store` and returns its address without
-/// adding it to the store's rows.
-const uint8_t* packCurrentRow(odbc::BlockReader& reader, RowStore& store);
-
 class BackgroundFetch {
 public:
     enum class State { Fetching, Complete, Stopped, Failed };
@@ -54,7 +47,7 @@ public:
     /// The consumer side of the hand-over (the recordset's thread only).
     RowFeed& feed() { return feed_; }
     /// The arena the rows live in; the recordset keeps it for as long as its rows.
-    std::shared_ptr<RowStore> arena() const { return packer_; }
+    std::shared_ptr<RowStore> arena() const { return arena_; }
 
     State state() const;
     bool ended() const { return state() != State::Fetching; }
@@ -82,7 +75,7 @@ private:
 
     std::unique_ptr<odbc::Statement> statement_;
     std::unique_ptr<odbc::BlockReader> reader_;
-    std::shared_ptr<RowStore> packer_;
+    std::shared_ptr<RowStore> arena_; ///< a store used only for its arena
     const int64_t rowsBefore_;
     const size_t publishEvery_;
     RowFeed feed_;

@@ -4,6 +4,7 @@
 #include "data/ado/BackgroundFetch.h"
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
+#include "data/ado/RowPacker.h"
 #include "data/ado/ServerWork.h"
 #include "data/odbc/BlockReader.h"
 #include "data/odbc/Connection.h"
@@ -163,9 +164,9 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
         bool more = false;
         int64_t read = 0;
         std::chrono::steady_clock::time_point firstRow;
+        detail::RowPacker packer(*reader, *store);
         while ((more = reader->next())) {
-            detail::putCurrentRow(*reader, *store);
-            store->finish();
+            store->rows.push_back(packer.pack());
             if (read++ == 0)
                 firstRow = std::chrono::steady_clock::now();
             if (inBackground &&
@@ -173,6 +174,7 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
                                                  std::chrono::milliseconds(initialFetchMs)))
                 break;
         }
+        store->rowsAdded();
         if (!more) {
             reader.reset();
             st->closeCursor();

@@ -8,24 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace ado::detail {
 
 namespace {
-/// The largest chunk: one huge page, so that a big result takes a page fault per
-/// two megabytes instead of one per four kilobytes as its rows arrive.
+/// The largest chunk. A big result takes many; their pages are touched as the
+/// rows arrive. (Huge pages were tried: on a fresh process the kernel's work to
+/// assemble them cost more than the small pages' faults.)
 constexpr size_t kChunk = 2 << 20;
 
 uint8_t* allocateChunk(size_t size) {
-    void* p = nullptr;
-    if (size == kChunk) {
-        p = std::aligned_alloc(kChunk, kChunk);
-        if (p)
-            ::madvise(p, kChunk, MADV_HUGEPAGE); // advice only: without it, small pages
-    } else {
-        p = std::malloc(size);
-    }
+    void* p = std::malloc(size);
     if (!p)
         throw std::bad_alloc();
     return static_cast<uint8_t*>(p);
@@ -171,12 +164,6 @@ const uint8_t* RowStore::pack() {
     return row;
 }
 
-Bookmark RowStore::finish() {
-    rows.push_back(pack());
-    version = nextVersion();
-    return static_cast<Bookmark>(rows.size());
-}
-
 void RowStore::putVariant(int c, const Variant& v) {
     if (v.isBlank()) {
         putNull(c);
@@ -250,7 +237,9 @@ Bookmark RowStore::append(const std::vector<Variant>& values) {
     begin();
     for (size_t c = 0; c < columns.size(); ++c)
         putVariant(static_cast<int>(c), c < values.size() ? values[c] : Variant());
-    return finish();
+    rows.push_back(pack());
+    version = nextVersion();
+    return static_cast<Bookmark>(rows.size());
 }
 
 void RowStore::replace(Bookmark b, const std::vector<Variant>& values) {

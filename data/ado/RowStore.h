@@ -57,8 +57,19 @@ struct RowStore {
     /// Bytes held by the arena and the row table.
     size_t memoryUsed() const;
 
-    // --- fast packing for the fetch loop --------------------------------------
-    /// Starts a row; then put each column once, in any order, and finish.
+    /// A block of `size` bytes for a row packed from outside (see RowPacker.h); it
+    /// lives as long as the store and never moves. The row reaches `rows` through
+    /// the caller, or another store's `rows` (a fetch on another thread).
+    uint8_t* allocateRow(size_t size) { return allocate(size); }
+
+    /// Stores whose arenas hold rows of this one (rows fetched in the background);
+    /// kept for as long as this store, counted in memoryUsed().
+    std::vector<std::shared_ptr<const RowStore>> borrowed;
+
+private:
+    static uint64_t nextVersion();
+    // A row built from values (append, replace): begin, put each column once in
+    // any order, then pack.
     void begin();
     void putNull(int column);
     void putInt(int column, int64_t v);
@@ -67,17 +78,6 @@ struct RowStore {
     void putDate(int column, const DateTime& v);
     /// Text as UTF-16 units, decimal text as ASCII bytes, binary as bytes.
     void putBytes(int column, const void* data, size_t size);
-    Bookmark finish();
-    /// Packs the row like finish() but leaves it out of `rows`: for rows that reach
-    /// another store's `rows` (a fetch on another thread, see BackgroundFetch.h).
-    const uint8_t* finishDetached() { return pack(); }
-
-    /// Stores whose arenas hold rows of this one (rows fetched in the background);
-    /// kept for as long as this store, counted in memoryUsed().
-    std::vector<std::shared_ptr<const RowStore>> borrowed;
-
-private:
-    static uint64_t nextVersion();
     const uint8_t* pack();
     uint8_t* allocate(size_t size);
     void putVariant(int column, const Variant& v);

@@ -6,6 +6,8 @@
 // long values arrive whole; so is a result whose driver refuses the row array.
 #include "data/odbc/Statement.h"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -27,6 +29,7 @@ public:
     bool next();
 
     Kind kind(int column) const { return cols_[static_cast<size_t>(column)].kind; }
+    // The current row's values, read in the fetch loop of every row: inline.
     bool isNull(int column) const;
     int64_t intValue(int column) const;
     double doubleValue(int column) const;
@@ -71,5 +74,58 @@ private:
     bool done_ = false;
     CancelScope* progress_; ///< told of the rows read, when the work runs under one
 };
+
+inline bool BlockReader::isNull(int column) const {
+    const auto& c = cols_[static_cast<size_t>(column)];
+    return block_ ? c.indicators[row_] == SQL_NULL_DATA : c.null;
+}
+
+inline const uint8_t* BlockReader::cell(int column) const {
+    const auto& c = cols_[static_cast<size_t>(column)];
+    return block_ ? c.buffer.data() + row_ * c.width : c.value.data();
+}
+
+inline int64_t BlockReader::intValue(int column) const {
+    int64_t v;
+    std::memcpy(&v, cell(column), 8);
+    return v;
+}
+
+inline double BlockReader::doubleValue(int column) const {
+    double v;
+    std::memcpy(&v, cell(column), 8);
+    return v;
+}
+
+inline bool BlockReader::bitValue(int column) const {
+    return *cell(column) != 0;
+}
+
+inline SQL_TIMESTAMP_STRUCT BlockReader::timestampValue(int column) const {
+    SQL_TIMESTAMP_STRUCT v;
+    std::memcpy(&v, cell(column), sizeof v);
+    return v;
+}
+
+inline std::u16string_view BlockReader::textValue(int column) const {
+    const auto& c = cols_[static_cast<size_t>(column)];
+    if (!block_)
+        return c.text;
+    const SQLLEN n = c.indicators[row_];
+    const size_t room = c.width / 2 - 1;
+    const size_t chars =
+        (n == SQL_NO_TOTAL || n < 0) ? room : std::min(static_cast<size_t>(n) / 2, room);
+    return {reinterpret_cast<const char16_t*>(cell(column)), chars};
+}
+
+inline std::span<const uint8_t> BlockReader::bytesValue(int column) const {
+    const auto& c = cols_[static_cast<size_t>(column)];
+    if (!block_)
+        return {c.value.data(), c.value.size()};
+    const SQLLEN n = c.indicators[row_];
+    const size_t size =
+        (n == SQL_NO_TOTAL || n < 0) ? c.width : std::min(static_cast<size_t>(n), c.width);
+    return {cell(column), size};
+}
 
 } // namespace odbc

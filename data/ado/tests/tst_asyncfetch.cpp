@@ -8,6 +8,7 @@
 #include "data/ado/Recordset.h"
 #include "data/ado/RowFeed.h"
 #include "data/ado/ServerWork.h"
+#include "data/ado/ValueText.h"
 #include "data/odbc/CancelScope.h"
 #include "standin/launcher/FaultProxy.h"
 #include "standin/launcher/StandinProcess.h"
@@ -134,8 +135,70 @@ private slots:
         auto count = c->Execute(u"SELECT COUNT(*) FROM T_MANY");
         many_ = intOf(count->Fields(0).Value());
         QVERIFY(many_ > 2000);
+        c->Execute(u"CREATE TABLE T_KINDS (Seq int NOT NULL PRIMARY KEY, I int NULL, "
+                   u"Big bigint NULL, F float NULL, B bit NULL, D datetime NULL, "
+                   u"Amount decimal(18,4) NULL, T nvarchar(10) NULL, E nvarchar(10) NULL, "
+                   u"V varchar(10) NULL, Bin varbinary(8) NULL, L nvarchar(max) NULL)");
+        c->Execute(u"INSERT INTO T_KINDS VALUES (1, -7, -7000000000, 2.5, 1, "
+                   u"'2024-02-29 13:14:15.123', -12.34, N'\u4E2D\u6587', N'', 'abc', "
+                   u"0x00FF10, N'long')");
+        c->Execute(u"INSERT INTO T_KINDS (Seq) VALUES (2)");
     }
     void cleanupTestCase() { server_.reset(); }
+
+    // Every kind of value, and each one null, reads back as the server sent it,
+    // whether its row came with the open or in the background; in blocks, and row
+    // by row when a long column is among them.
+    void everyKindArrivesAsSent_data() {
+        QTest::addColumn<bool>("withLong");
+        QTest::newRow("in blocks") << false;
+        QTest::newRow("row by row") << true;
+    }
+    void everyKindArrivesAsSent() {
+        QFETCH(bool, withLong);
+        // T_KINDS: row 1 holds these values, row 2 nulls in every column.
+        const std::vector<std::pair<WideString, Variant>> columns = {
+            {u"I", Variant(int64_t(-7))},
+            {u"Big", Variant(int64_t(-7000000000))},
+            {u"F", Variant(2.5)},
+            {u"B", Variant(true)},
+            {u"D", Variant(DateTime{2024, 2, 29, 13, 14, 15, 123})},
+            {u"Amount", Variant(Decimal{"-12.3400"})},
+            {u"T", Variant(WideString(u"\u4E2D\u6587"))},
+            {u"E", Variant(WideString())},
+            {u"V", Variant(WideString(u"abc"))},
+            {u"Bin", Variant(Bytes{0x00, 0xFF, 0x10})},
+        };
+        WideString sql = u"SELECT m.ID, k.Seq";
+        for (const auto& [name, value] : columns)
+            sql += u", k." + name;
+        if (withLong)
+            sql += u", k.L";
+        sql += u" FROM T_MANY m, T_KINDS k WHERE m.ID <= 750 ORDER BY m.ID, k.Seq";
+
+        auto c = connect();
+        auto rs = openAsync(*c, sql);
+        drain(*rs);
+        QCOMPARE(rs->fetchState(), State::Complete);
+        QCOMPARE(rs->RecordCount(), int64_t(1500));
+        // The first rows came with the open, the others in the background.
+        for (const int64_t row : {0, 1, 700, 701, 1498, 1499}) {
+            QCOMPARE(intOf(rs->ValueAt(row, 0)), row / 2 + 1);
+            const bool nulls = intOf(rs->ValueAt(row, 1)) == 2;
+            QCOMPARE(nulls, row % 2 == 1);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const Variant got = rs->ValueAt(row, static_cast<int>(i + 2));
+                if (!(got == (nulls ? Variant::null() : columns[i].second)))
+                    QFAIL(qPrintable(QString("row %1: %2 is not as sent (%3)")
+                                         .arg(row)
+                                         .arg(QString::fromStdU16String(columns[i].first))
+                                         .arg(QString::fromStdU16String(textOf(got)))));
+            }
+            if (withLong)
+                QCOMPARE(rs->ValueAt(row, int(columns.size() + 2)),
+                         nulls ? Variant::null() : Variant(u"long"));
+        }
+    }
 
     // Rows that all arrive within the first fetch: nothing is left in the
     // background, exactly as without asyncFetch.

@@ -1,0 +1,37 @@
+#pragma once
+// Packs the rows a BlockReader reads straight into a RowStore's arena, in the
+// store's row layout (see RowStore.h): the row's size is summed from the values,
+// its block taken from the arena once, and every value written to its place; no
+// value is copied twice. This is the fetch loop's work for every row of a result.
+#include "data/ado/RowStore.h"
+
+#include <vector>
+
+namespace odbc {
+class BlockReader;
+}
+
+namespace ado::detail {
+
+class RowPacker {
+public:
+    /// The reader's columns are the store's, in the same order.
+    RowPacker(const odbc::BlockReader& reader, RowStore& store);
+
+    /// Packs the reader's current row and returns its address; the row is not in
+    /// the store's rows (the caller puts it there or hands it on).
+    const uint8_t* pack();
+
+private:
+    struct Column {
+        int index;
+        StorageKind kind;
+        uint32_t slot; ///< offset of its slot in the row
+    };
+    const odbc::BlockReader& reader_;
+    RowStore& store_;
+    std::vector<Column> fixed_;    ///< columns whose value sits in its slot
+    std::vector<Column> variable_; ///< columns with bytes after the slots, in order
+};
+
+} // namespace ado::detail
