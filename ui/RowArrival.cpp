@@ -4,13 +4,30 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 TRowArrival::TRowArrival(QObject* parent) : QObject(parent) {
     FTimer.setInterval(IntervalMs);
-    connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+    connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+int TRowArrival::BatchIntervalMs(int64_t rows) {
+    // 100 ms up to a million rows, then 1 ms per 10,000 rows, a second at most.
+    return static_cast<int>(std::clamp<int64_t>(rows / 10000, IntervalMs, 1000));
+}
+
+void TRowArrival::Tick() {
+    // Ticks come every IntervalMs; half a tick of slack keeps them all for small grids.
+    if (FSinceBatch.isValid() &&
+        FSinceBatch.elapsed() + IntervalMs / 2 < BatchIntervalMs(FRowsShown))
+        return;
+    Poll();
 }
 
 void TRowArrival::Watch(db::TCustomADODataSet& dataSet) {
     FDataSet = &dataSet;
+    FSinceBatch.invalidate();
+    FRowsShown = 0;
     if (dataSet.FetchState() != ado::Recordset::FetchState::Fetching) {
         Poll(); // ended within the open: report it at once
         return;
@@ -58,9 +75,13 @@ void TRowArrival::Poll() {
         return;
     }
     const ado::Recordset::FetchState state = ds.FetchState();
+    FSinceBatch.start();
     const bool arrived = ds.TakeArrivedRows();
-    if (arrived && OnRowsArrived)
-        OnRowsArrived(ds.RecordCount());
+    if (arrived) {
+        FRowsShown = ds.RecordCount();
+        if (OnRowsArrived)
+            OnRowsArrived(static_cast<int>(FRowsShown));
+    }
     if (state == ado::Recordset::FetchState::Fetching)
         return;
     Forget();

@@ -3,16 +3,20 @@
 // the window: about ten times a second it has the dataset take in what arrived
 // and tell its controls (the grids add the rows at their end, the current row
 // and an open editor stay), and reports the count; when the fetch has ended it
-// reports how, once, and stops.
+// reports how, once, and stops. A grid's work for a batch grows with the rows it
+// holds (its row header lays out every row again), so past a million rows the
+// batches come less often, down to one a second at ten million.
 //
 // What must hold: it runs only from the event loop of the dataset's thread,
 // never while that thread waits for server work (the wait's own loop would run
 // it in the middle of the waiting handler), and never after the dataset closed.
 #include "data/db/ADODataSet.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +41,8 @@ public:
     void Poll();
 
     static constexpr int IntervalMs = 100;
+    /// The least time between two batches when the grids hold `rows` rows.
+    static int BatchIntervalMs(int64_t rows);
 
     ~TRowArrival() override;
 
@@ -50,7 +56,12 @@ private:
     /// Stops the news of the watched fetch from reaching this object.
     void DropEndNews();
 
+    /// A tick of the timer: a round when the last batch is old enough.
+    void Tick();
+
     QTimer FTimer;
+    QElapsedTimer FSinceBatch;
+    int64_t FRowsShown = 0;
     db::TCustomADODataSet* FDataSet = nullptr;
     std::shared_ptr<EndNews> FEndNews;
 };

@@ -1,10 +1,12 @@
 // A TQXDBGrid whose dataset grows while it is shown, as rows fetched in the
 // background arrive: the rows are added at the end (no reset), the scroll range
 // follows, the current row and an open editor with its text stay, and a record
-// that was the last one is no longer at the end once rows follow it.
+// that was the last one is no longer at the end once rows follow it. Batches of
+// rows thin out for very big grids.
 #include "tst_QXGridDataSet.h"
 
 #include "data/db/DataSource.h"
+#include "ui/RowArrival.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,6 +49,22 @@ class tst_QXGridArrival : public QObject {
     Q_OBJECT
 
 private slots:
+    // Batches come every tick while the grid holds up to a million rows; past
+    // that they thin out with the rows (each costs the grid work in proportion
+    // to them), never more rarely than once a second.
+    void batchesThinOutForBigGrids() {
+        const struct {
+            int64_t rows;
+            int ms;
+        } cases[] = {{0, TRowArrival::IntervalMs},
+                     {1000000, TRowArrival::IntervalMs},
+                     {2500000, 250},
+                     {10000000, 1000},
+                     {2000000000, 1000}};
+        for (const auto& c : cases)
+            QCOMPARE(TRowArrival::BatchIntervalMs(c.rows), c.ms);
+    }
+
     void rowsAreAddedAtTheEnd_data() {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("arriving");
