@@ -6,7 +6,7 @@
 // rows), and the last row in (against the whole bare loop), with the screen
 // repainted while the rows arrive. Also the memory the open table takes per
 // row and the repaint while paging through it. Each side keeps the best of
-// VELKIN_BENCH_ROUNDS rounds (3 unless set); each round opens a new window.
+// VELKIN_BENCH_ROUNDS rounds (5 unless set); each round opens a new window.
 //
 // The million-row table comes from the stand-in's big seed (in memory). The
 // ten-million-row table is measured when VELKIN_BENCH_HUGE_DATA names a folder:
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         platform::RecordingDialogs dialogs; // a failure shows up as a box, printed below
         const int rounds = qEnvironmentVariableIsSet("VELKIN_BENCH_ROUNDS")
                                ? std::max(1, qEnvironmentVariableIntValue("VELKIN_BENCH_ROUNDS"))
-                               : 3;
+                               : 5;
         {
             standin::StandinProcess server({"--seed", "big"}, std::chrono::seconds(600));
             measure("", server.port(), "PELMAR_BIG", "T_BIG", rounds);
