@@ -41,17 +41,20 @@ RowPacker::RowPacker(const odbc::BlockReader& reader, RowStore& store)
 const uint8_t* RowPacker::pack() {
     using K = odbc::BlockReader::Kind;
     const odbc::BlockReader& r = reader_;
+    // A variable column arrives as text or bytes: its type decides both (see
+    // BlockReader::kindOf and storageKindOf); anything else would be left empty.
     auto variableSize = [&](const Column& c) -> size_t {
         if (r.isNull(c.index))
             return 0;
-        switch (c.kind) {
-        case StorageKind::Text:
-            return r.textValue(c.index).size() * sizeof(char16_t);
-        case StorageKind::DecimalText:
-            return r.textValue(c.index).size(); // ASCII digits, one byte each
+        switch (r.kind(c.index)) {
+        case K::Bytes:
+            return r.bytesValue(c.index).size();
+        case K::Text:
+            return c.kind == StorageKind::DecimalText
+                       ? r.textValue(c.index).size() // ASCII digits, one byte each
+                       : r.textValue(c.index).size() * sizeof(char16_t);
         default:
-            return r.kind(c.index) == K::Bytes ? r.bytesValue(c.index).size()
-                                               : r.textValue(c.index).size() * sizeof(char16_t);
+            return 0;
         }
     };
     size_t total = store_.fixedSize;
@@ -94,19 +97,20 @@ const uint8_t* RowPacker::pack() {
     uint32_t end = store_.fixedSize;
     for (const Column& c : variable_) {
         uint8_t* to = row + end;
+        const K kind = r.kind(c.index);
         if (r.isNull(c.index)) {
             row[c.index / 8] |= uint8_t(1u << (c.index % 8));
-        } else if (r.kind(c.index) == K::Bytes) {
+        } else if (kind == K::Bytes) {
             const auto bytes = r.bytesValue(c.index);
             if (!bytes.empty())
                 std::memcpy(to, bytes.data(), bytes.size());
             end += static_cast<uint32_t>(bytes.size());
-        } else if (c.kind == StorageKind::DecimalText) {
+        } else if (kind == K::Text && c.kind == StorageKind::DecimalText) {
             const std::u16string_view text = r.textValue(c.index);
             for (const char16_t ch : text)
                 *to++ = static_cast<uint8_t>(ch);
             end += static_cast<uint32_t>(text.size());
-        } else {
+        } else if (kind == K::Text) {
             const std::u16string_view text = r.textValue(c.index);
             if (!text.empty())
                 std::memcpy(to, text.data(), text.size() * sizeof(char16_t));
