@@ -169,9 +169,12 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
             store->rows.push_back(packer.pack());
             if (read++ == 0)
                 firstRow = std::chrono::steady_clock::now();
+            // The time limit bounds the wait for the server, not the packing of rows
+            // that are here already: a result of one block opens whole.
             if (inBackground &&
-                (read >= initialFetchSize || std::chrono::steady_clock::now() - firstRow >=
-                                                 std::chrono::milliseconds(initialFetchMs)))
+                (read >= initialFetchSize ||
+                 (!reader->nextAtHand() && std::chrono::steady_clock::now() - firstRow >=
+                                               std::chrono::milliseconds(initialFetchMs))))
                 break;
         }
         store->rowsAdded();

@@ -43,6 +43,9 @@ public:
     void reportTo(CancelScope* scope) { progress_ = scope; }
     /// Whether rows arrive in blocks (false: one at a time through SQLGetData).
     bool blockMode() const { return block_; }
+    /// Whether next() can answer without waiting for the server: rows of the last
+    /// fetch remain, or it brought fewer than a block (the result's end).
+    bool nextAtHand() const { return block_ && (row_ + 1 < fetched_ || fetched_ < rowsPerBlock_); }
 
     /// The category a described column is read as.
     static Kind kindOf(const ColumnDescription& c);

@@ -211,6 +211,20 @@ private slots:
         QCOMPARE(intOf(rs->Fields(0).Value()), int64_t(60));
     }
 
+    // The time the open waits for its first rows bounds the wait for the server:
+    // rows the driver has brought already are taken, however long the open has
+    // taken (a busy machine), so a result of one block is whole at the open.
+    void oneBlockIsWholeWhateverTheTime() {
+        auto c = connect();
+        auto rs = std::make_shared<Recordset>();
+        rs->asyncFetch = true;
+        rs->initialFetchSize = 5000;
+        rs->initialFetchMs = 0;
+        rs->Open(u"SELECT ID FROM T_MANY WHERE ID <= 300", *c);
+        QCOMPARE(rs->fetchState(), State::Complete);
+        QCOMPARE(rs->RecordCount(), int64_t(300));
+    }
+
     // The open returns with the first rows; the rest arrive into the same rows,
     // in order, while those already there are read.
     void restArrivesInBackground() {
