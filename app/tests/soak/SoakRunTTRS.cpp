@@ -300,10 +300,7 @@ void SoakRun::EditTTRSCell() {
     for (int g = 0; g < grid->model()->columnCount(); ++g) {
         const db::TField* field = grid->ColumnField(g);
         const int c = field ? ColumnNamed(t, QString::fromStdString(field->FieldName())) : -1;
-        const Kind kind = c >= 0 ? t.columns[size_t(c)].kind : Kind::Binary;
-        if (c >= 0 && !t.columns[size_t(c)].key &&
-            (kind == Kind::Varchar || kind == Kind::NVarchar || kind == Kind::Char ||
-             kind == Kind::Int))
+        if (c >= 0 && !t.columns[size_t(c)].key && EditableInGrid(t.columns[size_t(c)].kind))
             editable.push_back(g);
     }
     if (editable.empty())
