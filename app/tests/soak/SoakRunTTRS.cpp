@@ -15,6 +15,8 @@
 #include "data/ado/Recordset.h"
 #include "data/db/DataSet.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -262,22 +264,46 @@ void SoakRun::ChangeTTRSPage() {
 
 void SoakRun::PickTTRSTable() {
     auto* combo = Control<QComboBox>(*window_, "ComboBox1");
-    static const int keys[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End};
-    const int key = keys[Draw(0, 4)];
     const int last = static_cast<int>(TTRSCustomTables().size()) - 1;
     const int now = ttrs_.customTable;
-    const int next = key == Qt::Key_Down   ? std::min(last, now + 1)
-                     : key == Qt::Key_Up   ? std::max(0, now - 1)
-                     : key == Qt::Key_Home ? 0
-                                           : last;
-    Log(QString("TTRS: %1 in ComboBox1 (%2)")
-            .arg(QKeySequence(key).toString(),
-                 next == now ? "no other table" : TTRSCustomTables()[next]));
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key(key));
-    SettleTTRS();
-    Expect(combo->currentIndex() == next, "ComboBox1 is on the table the key picked");
-    if (next == now)
+    int next = now;
+    bool picked = false;
+    if (Draw(0, 1) == 0) {
+        // By the mouse: a click opens the list, a click on an item picks it.
+        next = Draw(0, last);
+        Log(QString("TTRS: ComboBox1's list, click %1%2")
+                .arg(TTRSCustomTables()[next], next == now ? " (picked already)" : ""));
+        // A click on an item picks it even when it was the current one.
+        picked = true;
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        Expect(list->isVisible(), "a click on ComboBox1 shows its list");
+        // The list takes no click until a double-click's time after it opened.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex item = list->model()->index(next, combo->modelColumn());
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        SettleTTRS();
+        Expect(!list->isVisible(), "a click on an item closes ComboBox1's list");
+        Expect(combo->currentIndex() == next, "ComboBox1 is on the table clicked");
+    } else {
+        static const int keys[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home,
+                                   Qt::Key_End};
+        const int key = keys[Draw(0, 4)];
+        next = key == Qt::Key_Down   ? std::min(last, now + 1)
+               : key == Qt::Key_Up   ? std::max(0, now - 1)
+               : key == Qt::Key_Home ? 0
+                                     : last;
+        Log(QString("TTRS: %1 in ComboBox1 (%2)")
+                .arg(QKeySequence(key).toString(),
+                     next == now ? "no other table" : TTRSCustomTables()[next]));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key(key));
+        SettleTTRS();
+        Expect(combo->currentIndex() == next, "ComboBox1 is on the table the key picked");
+        picked = next != now; // a key at either end picks nothing
+    }
+    if (!picked)
         return; // no pick, no query
     ttrs_.customTable = next;
     ttrs_.page = kCustomPage;
