@@ -128,6 +128,8 @@ private:
     void ToggleTTRSReadOnly();
     void EditTTRSCell();
     void ClickTTRSCell();
+    /// A click on the disabled tifInitRole box, which takes neither it nor the focus.
+    void ClickTTRSInitRole();
     /// The model's side of one TTRS query: the box, the panel and the rows it must give.
     void ExpectTTRSQuery();
     void SettleTTRS();

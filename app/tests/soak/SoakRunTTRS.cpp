@@ -127,8 +127,10 @@ void SoakRun::StepOnTTRS() {
         ToggleTTRSReadOnly();
     else if (pick < 92)
         EditTTRSCell();
-    else if (pick < 96)
+    else if (pick < 95)
         ClickTTRSCell();
+    else if (pick < 96)
+        ClickTTRSInitRole();
     else
         EmptyTTRSFilters();
 }
@@ -308,6 +310,18 @@ void SoakRun::PickTTRSTable() {
     ttrs_.customTable = next;
     ttrs_.page = kCustomPage;
     ExpectTTRSQuery();
+}
+
+void SoakRun::ClickTTRSInitRole() {
+    Log("TTRS: click the tifInitRole box");
+    QWidget* before = QApplication::focusWidget();
+    auto* box = qobject_cast<QLineEdit*>(TTRSFilterControl("TTRSmt_tifInitRole"));
+    Expect(box != nullptr, "the tifInitRole box is an edit box");
+    if (box->isVisible())
+        QTest::mouseClick(box, Qt::LeftButton);
+    SettleTTRS();
+    Expect(!box->isEnabled() && box->text().isEmpty(), "the tifInitRole box stays disabled, empty");
+    Expect(QApplication::focusWidget() == before, "a click on the disabled box moves no focus");
 }
 
 void SoakRun::ToggleTTRSReadOnly() {
