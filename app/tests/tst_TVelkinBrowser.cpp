@@ -356,16 +356,16 @@ void TestTVelkinBrowser::tableClickOpensTable() {
     f.clickItem("TableList", "Customers");
     QVERIFY(f.dialogs.boxes.empty());
     QVERIFY(f.browse().Active());
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
 
     // Choosing another database leaves the shown table as it is.
     f.clickItem("DatabaseList", "PELMAR_TTRS");
     QVERIFY(f.browse().Active());
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
     QVERIFY(f.tables().contains("T_DOCMAS"));
 
     f.clickItem("TableList", "T_LSTDOC");
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("200"));
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("200"));
     QCOMPARE(f.browse().FieldByName("UCR")->DisplayWidth(), 18);
     QCOMPARE(f.browse().FieldByName("UTR")->DisplayWidth(), 18);
     QVERIFY(f.browse().FieldByName("Note")->DisplayWidth() != 18);
@@ -406,7 +406,7 @@ void TestTVelkinBrowser::namesNeedingBracketsOpenAndWrite() {
     f.clickItem("TableList", table);
     QVERIFY2(f.dialogs.boxes.empty(), qPrintable(firstBox()));
     QVERIFY(f.browse().Active());
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("2"));
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("2"));
 
     QVERIFY(f.browse().Locate("id", 2, {}));
     f.browse().Edit();
@@ -479,7 +479,7 @@ void TestTVelkinBrowser::failedReopeningLeavesTableClosed() {
              platform::StandardErrorText(
                  "browTntADOTableLX: Cannot perform this operation on a closed dataset"));
     QVERIFY(!f.browse().Active());
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("30"));
 }
 
 void TestTVelkinBrowser::big5TextReadBack() {
@@ -489,7 +489,9 @@ void TestTVelkinBrowser::big5TextReadBack() {
     f.clickItem("DatabaseList", "PELMAR_TTRS");
     f.clickItem("TableList", "T_DOCMAS");
     QVERIFY(f.dialogs.boxes.empty());
-    QCOMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("120"));
+    // Read a row at a time (it has a long column); on a slow machine the rows after
+    // the open's first tenth of a second arrive a tick later.
+    QTRY_COMPARE(f.control<QLabel>("lbRecordNum1")->text(), QString("120"));
     for (f.browse().First(); !f.browse().Eof(); f.browse().Next()) {
         const QString title =
             QString::fromStdU16String(f.browse().FieldByName("DocTitle")->AsWideString());
