@@ -36,38 +36,46 @@ RowPacker::RowPacker(const odbc::BlockReader& reader, RowStore& store)
             fixed_.push_back(column);
         }
     }
+    values_.resize(variable_.size());
 }
 
 const uint8_t* RowPacker::pack() {
     using K = odbc::BlockReader::Kind;
     const odbc::BlockReader& r = reader_;
-    // A variable column arrives as text or bytes: its type decides both (see
-    // BlockReader::kindOf and storageKindOf); anything else would be left empty.
-    auto variableSize = [&](const Column& c) -> size_t {
-        if (r.isNull(c.index))
-            return 0;
-        switch (r.kind(c.index)) {
-        case K::Bytes:
-            return r.bytesValue(c.index).size();
-        case K::Text:
-            return c.kind == StorageKind::DecimalText
-                       ? r.textValue(c.index).size() // ASCII digits, one byte each
-                       : r.textValue(c.index).size() * sizeof(char16_t);
-        default:
-            return 0;
-        }
-    };
+    // Each variable value is read once: where it is, how many bytes it takes in
+    // the row. A variable column arrives as text or bytes, its type decides both
+    // (see BlockReader::kindOf and storageKindOf); anything else is left empty.
     size_t total = store_.fixedSize;
-    for (const Column& c : variable_)
-        total += variableSize(c);
+    for (size_t v = 0; v < variable_.size(); ++v) {
+        const Column& c = variable_[v];
+        Value& value = values_[v];
+        value = {};
+        value.null = r.isNull(c.index);
+        if (value.null)
+            continue;
+        if (r.kind(c.index) == K::Bytes) {
+            const auto bytes = r.bytesValue(c.index);
+            value.data = bytes.data();
+            value.size = bytes.size();
+        } else if (r.kind(c.index) == K::Text) {
+            const std::u16string_view text = r.textValue(c.index);
+            value.data = text.data();
+            value.narrow = c.kind == StorageKind::DecimalText; // ASCII digits, a byte each
+            value.size = value.narrow ? text.size() : text.size() * sizeof(char16_t);
+        }
+        total += value.size;
+    }
 
     uint8_t* row = store_.allocateRow(total);
     // Null bits and the slots of null values are zero.
     std::memset(row, 0, store_.fixedSize);
+    auto markNull = [row](int column) {
+        row[column / 8] |= uint8_t(1u << (column % 8));
+    };
     for (const Column& c : fixed_) {
         uint8_t* slot = row + c.slot;
         if (r.isNull(c.index)) {
-            row[c.index / 8] |= uint8_t(1u << (c.index % 8));
+            markNull(c.index);
             continue;
         }
         switch (r.kind(c.index)) {
@@ -95,28 +103,19 @@ const uint8_t* RowPacker::pack() {
         }
     }
     uint32_t end = store_.fixedSize;
-    for (const Column& c : variable_) {
-        uint8_t* to = row + end;
-        const K kind = r.kind(c.index);
-        if (r.isNull(c.index)) {
-            row[c.index / 8] |= uint8_t(1u << (c.index % 8));
-        } else if (kind == K::Bytes) {
-            const auto bytes = r.bytesValue(c.index);
-            if (!bytes.empty())
-                std::memcpy(to, bytes.data(), bytes.size());
-            end += static_cast<uint32_t>(bytes.size());
-        } else if (kind == K::Text && c.kind == StorageKind::DecimalText) {
-            const std::u16string_view text = r.textValue(c.index);
-            for (const char16_t ch : text)
-                *to++ = static_cast<uint8_t>(ch);
-            end += static_cast<uint32_t>(text.size());
-        } else if (kind == K::Text) {
-            const std::u16string_view text = r.textValue(c.index);
-            if (!text.empty())
-                std::memcpy(to, text.data(), text.size() * sizeof(char16_t));
-            end += static_cast<uint32_t>(text.size() * sizeof(char16_t));
+    for (size_t v = 0; v < variable_.size(); ++v) {
+        const Value& value = values_[v];
+        if (value.null) {
+            markNull(variable_[v].index);
+        } else if (value.narrow) {
+            const auto* text = static_cast<const char16_t*>(value.data);
+            for (size_t k = 0; k < value.size; ++k)
+                row[end + k] = static_cast<uint8_t>(text[k]);
+        } else if (value.size) {
+            std::memcpy(row + end, value.data, value.size);
         }
-        std::memcpy(row + c.slot, &end, 4);
+        end += static_cast<uint32_t>(value.size);
+        std::memcpy(row + variable_[v].slot, &end, 4);
     }
     return row;
 }

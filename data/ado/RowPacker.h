@@ -32,6 +32,14 @@ private:
     RowStore& store_;
     std::vector<Column> fixed_;    ///< columns whose value sits in its slot
     std::vector<Column> variable_; ///< columns with bytes after the slots, in order
+    /// The current row's value of each variable column, as read for packing.
+    struct Value {
+        const void* data = nullptr;
+        size_t size = 0;     ///< bytes it takes in the row
+        bool narrow = false; ///< UTF-16 digits stored as one byte each
+        bool null = false;
+    };
+    std::vector<Value> values_;
 };
 
 } // namespace ado::detail
