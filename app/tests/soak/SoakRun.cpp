@@ -959,6 +959,10 @@ void SoakRun::Settle() {
     }
 }
 
+void SoakRun::AnswerDeleteQuestion(bool ok) {
+    dialogs_->confirmAnswer = ok;
+}
+
 void SoakRun::Expect(bool condition, const QString& what) {
     if (!condition)
         throw SoakFailure(what.toStdString());

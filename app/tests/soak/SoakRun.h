@@ -127,7 +127,14 @@ private:
     void PickTTRSTable();
     void ToggleTTRSReadOnly();
     void EditTTRSCell();
+    /// Insert, values typed into the new row, Return: posted, or refused and dropped.
+    void InsertTTRSRow();
+    void DeleteTTRSRow();
     void ClickTTRSCell();
+    /// Makes grid row `gridRow` current by a click on a short cell of it.
+    void ClickTTRSRow(int gridRow);
+    /// The server's rows of the open TTRS table must be `expected`, in any order.
+    void ExpectTTRSServerRows(std::vector<Row> expected, const QString& when);
     /// A click on the disabled tifInitRole box, which takes neither it nor the focus.
     void ClickTTRSInitRole();
     /// The model's side of one TTRS query: the box, the panel and the rows it must give.
@@ -182,6 +189,8 @@ private:
     void CheckGrid();
     void Expect(bool condition, const QString& what);
     void Settle();
+    /// How the next "Delete record?" question is answered.
+    void AnswerDeleteQuestion(bool ok);
 
     int Draw(int low, int high);
     void Log(const QString& line);

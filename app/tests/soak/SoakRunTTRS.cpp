@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,34 +30,6 @@
 namespace soak {
 
 namespace {
-
-int ColumnNamed(const Table& table, const QString& name) {
-    for (size_t c = 0; c < table.columns.size(); ++c)
-        if (table.columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(c);
-    return -1;
-}
-
-/// A cell as compared: canonical text, long text only as present or not (the grid
-/// shows it by its type marker or as text; the memo page shows it whole).
-QString ShownKey(Kind kind, const QString& raw) {
-    if (IsMemo(kind))
-        return IsMemoMarker(raw) ? CanonicalCell(kind, raw) : raw.isEmpty() ? "(NULL)" : "(VALUE)";
-    return CanonicalCell(kind, raw);
-}
-
-QString ModelKey(Kind kind, const Value& value) {
-    if (IsMemo(kind))
-        return value && !value->isEmpty() ? "(VALUE)" : "(NULL)";
-    return CellOf(kind, value);
-}
-
-QString Line(const Table& table, const Row& row) {
-    QStringList parts;
-    for (size_t c = 0; c < row.size(); ++c)
-        parts << (row[c] ? "'" + ModelKey(table.columns[c].kind, row[c]).left(20) + "'" : "NULL");
-    return "(" + parts.join(", ") + ")";
-}
 
 void TypeKeys(QWidget* widget, const QString& keys) {
     for (QChar c : keys) {
@@ -125,8 +96,12 @@ void SoakRun::StepOnTTRS() {
         PickTTRSTable();
     else if (pick < 82)
         ToggleTTRSReadOnly();
-    else if (pick < 92)
+    else if (pick < 89)
         EditTTRSCell();
+    else if (pick < 91)
+        InsertTTRSRow();
+    else if (pick < 93)
+        DeleteTTRSRow();
     else if (pick < 95)
         ClickTTRSCell();
     else if (pick < 96)
@@ -329,128 +304,6 @@ void SoakRun::ToggleTTRSReadOnly() {
     QTest::mouseClick(Control<QCheckBox>(*window_, "chkbox_ReadOnly"), Qt::LeftButton);
     SettleTTRS();
     ttrs_.readOnly = !ttrs_.readOnly;
-}
-
-void SoakRun::EditTTRSCell() {
-    if (ttrs_.open < 0 || ttrs_.view.empty())
-        return RefreshTTRS(QString(), true);
-    TQXDBGrid* grid = TTRSGrid();
-    const Table& t = ttrsTables_[size_t(ttrs_.open)];
-    std::vector<int> editable;
-    for (int g = 0; g < grid->model()->columnCount(); ++g) {
-        const db::TField* field = grid->ColumnField(g);
-        const int c = field ? ColumnNamed(t, QString::fromStdString(field->FieldName())) : -1;
-        if (c >= 0 && !t.columns[size_t(c)].key && EditableInGrid(t.columns[size_t(c)].kind))
-            editable.push_back(g);
-    }
-    if (editable.empty())
-        return ClickTTRSCell();
-    const int gridRow = Draw(0, grid->model()->rowCount() - 1);
-    const int g = editable[size_t(Draw(0, int(editable.size()) - 1))];
-    const int c = ColumnNamed(t, QString::fromStdString(grid->ColumnField(g)->FieldName()));
-    const Column& col = t.columns[size_t(c)];
-    const QModelIndex index = grid->model()->index(gridRow, g);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    SettleTTRS();
-    Expect(grid->currentIndex() == index, "a click on a TTRS cell makes it current");
-    if (ttrs_.readOnly) {
-        Log(QString("TTRS: F2 on row %1 column %2 under Read Only").arg(gridRow).arg(col.name));
-        QTest::keyClick(grid, Qt::Key_F2);
-        SettleTTRS();
-        Expect(!TTRSEditor(), "a read-only grid opens no editor");
-        return;
-    }
-    const int viewRow = TTRSViewRow(gridRow);
-    const Value old = ttrs_.view[size_t(viewRow)][size_t(c)];
-    Typed typed;
-    bool fits = false;
-    for (int tries = 0; tries < 8 && !fits; ++tries) {
-        typed = DrawTyped(rng_, col, bigFive_, false);
-        const bool bytes = col.kind == Kind::Varchar || col.kind == Kind::Char;
-        fits = typed.value && !typed.text.isEmpty() && typed.value != old &&
-               (!bytes || CodePageBytes(*typed.value) <= col.size);
-    }
-    if (!fits) {
-        Log(QString("TTRS: click row %1 column %2, nothing typed").arg(gridRow).arg(col.name));
-        return;
-    }
-    Log(QString("TTRS: type '%1' into %2 row %3, Return").arg(typed.text, col.name).arg(gridRow));
-    const std::vector<Row> before = TTRSServerRows(ttrs_.open, "");
-    QTest::keyClick(grid, Qt::Key_F2);
-    QLineEdit* editor = TTRSEditor();
-    Expect(editor != nullptr, "F2 opens an editor on " + col.name);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    for (QChar ch : typed.text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    Expect(editor->text() == typed.text, "the TTRS editor holds what was typed: " + editor->text());
-    QTest::keyClick(editor, Qt::Key_Return);
-    SettleTTRS();
-    Expect(!TTRSEditor(), "Return closes the TTRS editor");
-    Expect(TTRSDataSet().State() == db::dsBrowse, "Return posts the TTRS row");
-
-    // Posted once, to the row of its key; nothing else on the table changed.
-    Row& shown = ttrs_.view[size_t(viewRow)];
-    std::vector<Row> expected = before;
-    int hits = 0;
-    for (Row& row : expected) {
-        bool same = true;
-        for (size_t k = 0; k < t.columns.size(); ++k)
-            if (t.columns[k].key)
-                same = same &&
-                       ModelKey(t.columns[k].kind, row[k]) == ModelKey(t.columns[k].kind, shown[k]);
-        if (same) {
-            row[size_t(c)] = typed.value;
-            ++hits;
-        }
-    }
-    Expect(hits == 1, "the edited row is on the server once before the post");
-    shown[size_t(c)] = typed.value;
-    std::vector<Row> after = TTRSServerRows(ttrs_.open, "");
-    std::sort(expected.begin(), expected.end());
-    std::sort(after.begin(), after.end());
-    if (after != expected) {
-        QStringList lines{"the server's " + t.name + " differs from the model after the post:"};
-        for (const Row& r : after)
-            if (std::find(expected.begin(), expected.end(), r) == expected.end())
-                lines << "  only on the server: " + Line(t, r);
-        for (const Row& r : expected)
-            if (std::find(after.begin(), after.end(), r) == after.end())
-                lines << "  only in the model:  " + Line(t, r);
-        Expect(false, lines.join("\n"));
-    }
-}
-
-void SoakRun::ClickTTRSCell() {
-    if (ttrs_.open < 0 || ttrs_.view.empty())
-        return RefreshTTRS(QString(), true);
-    TQXDBGrid* grid = TTRSGrid();
-    const Table& t = ttrsTables_[size_t(ttrs_.open)];
-    const int gridRow = Draw(0, grid->model()->rowCount() - 1);
-    const int g = Draw(0, grid->model()->columnCount() - 1);
-    const int c = ColumnNamed(t, QString::fromStdString(grid->ColumnField(g)->FieldName()));
-    Expect(c >= 0, "every TTRS grid column is a column of the table");
-    const QModelIndex index = grid->model()->index(gridRow, g);
-    Log(QString("TTRS: click row %1 column %2").arg(gridRow).arg(t.columns[size_t(c)].name));
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    SettleTTRS();
-    auto* pages = Control<QTabWidget>(*window_, "PageControl_TTRS");
-    if (!IsMemo(t.columns[size_t(c)].kind)) {
-        Expect(pages->currentWidget()->objectName() == "ts_Data",
-               "a short cell keeps the data page");
-        return;
-    }
-    // Long text opens the read-only memo page on the cell's whole text; Exit returns.
-    Expect(pages->currentWidget()->objectName() == "ts_Memo",
-           "a long-text cell opens the memo page");
-    const Value value = ttrs_.view[size_t(TTRSViewRow(gridRow))][size_t(c)];
-    Expect(Control<QPlainTextEdit>(*window_, "Memo2")->toPlainText() == value.value_or(""),
-           "the memo page shows the cell's text");
-    QTest::mouseClick(Control<QPushButton>(*window_, "Button1"), Qt::LeftButton);
-    SettleTTRS();
-    Expect(pages->currentWidget()->objectName() == "ts_Data", "Exit returns to the data page");
 }
 
 // ---------------------------------------------------------------- the model

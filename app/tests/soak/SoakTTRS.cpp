@@ -412,4 +412,38 @@ TTRSExpectation ExpectedTTRSQuery(const std::vector<Table>& tables, int page, in
     return e;
 }
 
+int ColumnNamed(const Table& table, const QString& name) {
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        if (table.columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(c);
+    return -1;
+}
+
+QString ShownKey(Kind kind, const QString& raw) {
+    if (IsMemo(kind))
+        return IsMemoMarker(raw) ? CanonicalCell(kind, raw) : raw.isEmpty() ? "(NULL)" : "(VALUE)";
+    return CanonicalCell(kind, raw);
+}
+
+QString ModelKey(Kind kind, const Value& value) {
+    if (IsMemo(kind))
+        return value && !value->isEmpty() ? "(VALUE)" : "(NULL)";
+    return CellOf(kind, value);
+}
+
+QString Line(const Table& table, const Row& row) {
+    QStringList parts;
+    for (size_t c = 0; c < row.size(); ++c)
+        parts << (row[c] ? "'" + ModelKey(table.columns[c].kind, row[c]).left(20) + "'" : "NULL");
+    return "(" + parts.join(", ") + ")";
+}
+
+bool SameKey(const Table& table, const Row& a, const Row& b) {
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        if (table.columns[c].key &&
+            ModelKey(table.columns[c].kind, a[c]) != ModelKey(table.columns[c].kind, b[c]))
+            return false;
+    return true;
+}
+
 } // namespace soak

@@ -77,4 +77,18 @@ struct TTRSExpectation {
 TTRSExpectation ExpectedTTRSQuery(const std::vector<Table>& tables, int page, int customTable,
                                   const std::map<QString, QString>& filters, bool bigFive);
 
+// ---- comparing rows of the grid, the model and the server
+
+/// The column of `table` named `name` (letter case ignored), or -1.
+int ColumnNamed(const Table& table, const QString& name);
+/// A grid cell as compared: canonical text, long text only as present or not (the grid
+/// shows it by its type marker or as text; the memo page shows it whole).
+QString ShownKey(Kind kind, const QString& raw);
+/// The model's value in the form ShownKey gives a cell showing it.
+QString ModelKey(Kind kind, const Value& value);
+/// A row for a report, each value cut to 20 characters.
+QString Line(const Table& table, const Row& row);
+/// Whether two rows of `table` have the same primary key.
+bool SameKey(const Table& table, const Row& a, const Row& b);
+
 } // namespace soak
