@@ -60,18 +60,21 @@ const uint8_t* RowPacker::pack() {
         } else if (r.kind(c.index) == K::Text) {
             const std::u16string_view text = r.textValue(c.index);
             value.data = text.data();
-            value.narrow = c.kind == StorageKind::DecimalText; // ASCII digits, a byte each
+            // Decimals are ASCII digits; text is narrowed where it fits (RowStore.h).
+            value.narrow = c.kind == StorageKind::DecimalText ||
+                           (c.kind == StorageKind::Text && fitsInBytes(text));
             value.size = value.narrow ? text.size() : text.size() * sizeof(char16_t);
         }
         total += value.size;
     }
 
     uint8_t* row = store_.allocateRow(total);
-    // Null bits and the slots of null values are zero.
+    // Both bitmaps and the slots of null values are zero.
     std::memset(row, 0, store_.fixedSize);
     auto markNull = [row](int column) {
         row[column / 8] |= uint8_t(1u << (column % 8));
     };
+    uint8_t* const narrowBits = row + store_.narrowBitmap;
     for (const Column& c : fixed_) {
         uint8_t* slot = row + c.slot;
         if (r.isNull(c.index)) {
@@ -111,6 +114,8 @@ const uint8_t* RowPacker::pack() {
             const auto* text = static_cast<const char16_t*>(value.data);
             for (size_t k = 0; k < value.size; ++k)
                 row[end + k] = static_cast<uint8_t>(text[k]);
+            if (variable_[v].kind == StorageKind::Text)
+                narrowBits[variable_[v].index / 8] |= uint8_t(1u << (variable_[v].index % 8));
         } else if (value.size) {
             std::memcpy(row + end, value.data, value.size);
         }

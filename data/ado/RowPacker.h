@@ -36,7 +36,7 @@ private:
     struct Value {
         const void* data = nullptr;
         size_t size = 0;     ///< bytes it takes in the row
-        bool narrow = false; ///< UTF-16 digits stored as one byte each
+        bool narrow = false; ///< UTF-16 units stored a byte each (decimal digits, or text)
         bool null = false;
     };
     std::vector<Value> values_;

@@ -85,7 +85,9 @@ uint64_t RowStore::nextVersion() {
 RowStore::RowStore(std::vector<ColumnInfo> cols)
     : columns(std::move(cols)), version(nextVersion()) {
     const size_t n = columns.size();
-    fixedSize = static_cast<uint32_t>((n + 7) / 8);
+    const auto bitmap = static_cast<uint32_t>((n + 7) / 8);
+    narrowBitmap = bitmap;
+    fixedSize = 2 * bitmap;
     int lastVariable = -1;
     for (size_t c = 0; c < n; ++c) {
         const StorageKind k = storageKindOf(columns[c].type);
@@ -227,7 +229,13 @@ void RowStore::putVariant(int c, const Variant& v) {
     }
     case StorageKind::Text: {
         const WideString t = textOf(v);
-        putBytes(c, t.data(), t.size() * 2);
+        if (fitsInBytes(t)) {
+            const std::string bytes(t.begin(), t.end());
+            putBytes(c, bytes.data(), bytes.size());
+            fixed_[narrowBitmap + c / 8] |= uint8_t(1u << (c % 8));
+        } else {
+            putBytes(c, t.data(), t.size() * 2);
+        }
         break;
     }
     }
@@ -298,6 +306,8 @@ Variant RowStore::value(Bookmark b, int c) const {
         const uint8_t* p;
         size_t n;
         variableBytes(p, n);
+        if ((row[narrowBitmap + c / 8] >> (c % 8)) & 1)
+            return Variant(WideString(p, p + n));
         WideString s(n / 2, u'\0');
         if (n)
             std::memcpy(s.data(), p, n);

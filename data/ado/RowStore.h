@@ -1,14 +1,17 @@
 #pragma once
 // The rows of a recordset, packed. Each row is one contiguous block in a chunked
-// arena: a null bitmap, then one fixed slot per column (the value itself for
-// numbers, dates and bits; the end offset of its bytes for text, decimals and
-// binary), then the variable bytes in column order (text as UTF-16). A row is
-// never changed in place: an edit packs a new block and repoints the row, so a
-// bookmark (the row's number, from 1) stays valid; a deleted row points nowhere.
+// arena: a null bitmap, a bitmap of the text values held a byte a character, then
+// one fixed slot per column (the value itself for numbers, dates and bits; the end
+// offset of its bytes for text, decimals and binary), then the variable bytes in
+// column order. Text is held as UTF-16, or a byte a character when every character
+// of it is below U+0100 (most keys, codes and notes), which halves what it takes. A
+// row is never changed in place: an edit packs a new block and repoints the row, so
+// a bookmark (the row's number, from 1) stays valid; a deleted row points nowhere.
 #include "data/ado/Recordset.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ado::detail {
@@ -18,11 +21,20 @@ enum class StorageKind : uint8_t { Int, Double, Bool, Date, Text, DecimalText, B
 /// How a column of the given type is stored.
 StorageKind storageKindOf(DataType type);
 
+/// Whether every character of `text` is below U+0100, so that it is held a byte each.
+inline bool fitsInBytes(std::u16string_view text) {
+    char16_t all = 0;
+    for (const char16_t c : text)
+        all |= c;
+    return all < 0x100;
+}
+
 struct RowStore {
     explicit RowStore(std::vector<ColumnInfo> columns);
 
     std::vector<ColumnInfo> columns;
     std::vector<StorageKind> kinds;
+    uint32_t narrowBitmap = 0;         ///< offset of the bitmap of text held a byte a character
     std::vector<uint32_t> slotOffset;  ///< per column, from the row start
     std::vector<int> previousVariable; ///< per variable column: the one before it, or -1
     uint32_t fixedSize = 0;
@@ -76,7 +88,8 @@ private:
     void putDouble(int column, double v);
     void putBool(int column, bool v);
     void putDate(int column, const DateTime& v);
-    /// Text as UTF-16 units, decimal text as ASCII bytes, binary as bytes.
+    /// Text as UTF-16 units or a byte a character (see narrowBitmap), decimal text
+    /// as ASCII bytes, binary as bytes.
     void putBytes(int column, const void* data, size_t size);
     const uint8_t* pack();
     uint8_t* allocate(size_t size);

@@ -138,10 +138,11 @@ private slots:
         c->Execute(u"CREATE TABLE T_KINDS (Seq int NOT NULL PRIMARY KEY, I int NULL, "
                    u"Big bigint NULL, F float NULL, B bit NULL, D datetime NULL, "
                    u"Amount decimal(18,4) NULL, T nvarchar(10) NULL, E nvarchar(10) NULL, "
-                   u"V varchar(10) NULL, Bin varbinary(8) NULL, L nvarchar(max) NULL)");
+                   u"V varchar(10) NULL, Bin varbinary(8) NULL, Lat nvarchar(10) NULL, "
+                   u"Mix nvarchar(10) NULL, L nvarchar(max) NULL)");
         c->Execute(u"INSERT INTO T_KINDS VALUES (1, -7, -7000000000, 2.5, 1, "
                    u"'2024-02-29 13:14:15.123', -12.34, N'\u4E2D\u6587', N'', 'abc', "
-                   u"0x00FF10, N'long')");
+                   u"0x00FF10, N'caf\u00E9\u00FF', N'\u00FF\u0100', N'long')");
         c->Execute(u"INSERT INTO T_KINDS (Seq) VALUES (2)");
     }
     void cleanupTestCase() { server_.reset(); }
@@ -168,6 +169,9 @@ private slots:
             {u"E", Variant(WideString())},
             {u"V", Variant(WideString(u"abc"))},
             {u"Bin", Variant(Bytes{0x00, 0xFF, 0x10})},
+            // Held a byte a character, and as UTF-16 for its last character.
+            {u"Lat", Variant(WideString(u"caf\u00E9\u00FF"))},
+            {u"Mix", Variant(WideString(u"\u00FF\u0100"))},
         };
         WideString sql = u"SELECT m.ID, k.Seq";
         for (const auto& [name, value] : columns)

@@ -318,6 +318,37 @@ private slots:
         QCOMPARE(ids(*rs), QString("1,2,4,5,6"));
     }
 
+    // Text is held a byte a character when all of it is below U+0100, as UTF-16
+    // otherwise; either way it reads back exactly as set, through a replace too.
+    void textReadsBackAsSet_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("ASCII") << "Fig";
+        QTest::newRow("Latin-1 above 0x7F") << QString::fromUtf8("caf\u00e9 \u00ff\u0080");
+        QTest::newRow("a NUL inside") << QString("a") + QChar(0) + "b";
+        QTest::newRow("last character past 0xFF") << QString::fromUtf8("\u00ff\u0100");
+        QTest::newRow("Chinese") << QString::fromUtf8("\u4e2d\u6587");
+        QTest::newRow("surrogate pair") << QString::fromUtf8("\U0001F600x");
+    }
+    void textReadsBackAsSet() {
+        QFETCH(QString, text);
+        const WideString wide = text.toStdU16String();
+        auto rs = fixture::fruit();
+        rs->AddNew();
+        rs->Fields(u"ID").setValue(int64_t{6});
+        rs->Fields(u"Name").setValue(wide);
+        rs->Update();
+        QVERIFY(rs->Fields(u"Name").Value() == Variant(wide));
+        // Replaced by text held the other way, then back.
+        rs->Fields(u"Name").setValue(WideString(u"\u6587") + wide);
+        rs->Update();
+        QVERIFY(rs->Fields(u"Name").Value() == Variant(WideString(u"\u6587") + wide));
+        rs->Fields(u"Name").setValue(wide);
+        rs->Update();
+        QVERIFY(rs->Fields(u"Name").Value() == Variant(wide));
+        QVERIFY(!rs->Fields(u"Name").Value().isNull());
+    }
+
     void addNewThenCancelReturns() {
         auto rs = fixture::fruit();
         rs->MoveNext();
