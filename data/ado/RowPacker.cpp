@@ -71,14 +71,12 @@ const uint8_t* RowPacker::pack() {
     uint8_t* row = store_.allocateRow(total);
     // Both bitmaps and the slots of null values are zero.
     std::memset(row, 0, store_.fixedSize);
-    auto markNull = [row](int column) {
-        row[column / 8] |= uint8_t(1u << (column % 8));
-    };
-    uint8_t* const narrowBits = row + store_.narrowBitmap;
+    uint8_t* const nulls = row;
+    uint8_t* const narrow = row + store_.narrowBitmap;
     for (const Column& c : fixed_) {
         uint8_t* slot = row + c.slot;
         if (r.isNull(c.index)) {
-            markNull(c.index);
+            markColumn(nulls, c.index);
             continue;
         }
         switch (r.kind(c.index)) {
@@ -109,13 +107,13 @@ const uint8_t* RowPacker::pack() {
     for (size_t v = 0; v < variable_.size(); ++v) {
         const Value& value = values_[v];
         if (value.null) {
-            markNull(variable_[v].index);
+            markColumn(nulls, variable_[v].index);
         } else if (value.narrow) {
             const auto* text = static_cast<const char16_t*>(value.data);
             for (size_t k = 0; k < value.size; ++k)
                 row[end + k] = static_cast<uint8_t>(text[k]);
             if (variable_[v].kind == StorageKind::Text)
-                narrowBits[variable_[v].index / 8] |= uint8_t(1u << (variable_[v].index % 8));
+                markColumn(narrow, variable_[v].index);
         } else if (value.size) {
             std::memcpy(row + end, value.data, value.size);
         }

@@ -126,7 +126,7 @@ void RowStore::begin() {
 }
 
 void RowStore::putNull(int c) {
-    fixed_[c / 8] |= uint8_t(1u << (c % 8));
+    markColumn(fixed_.data(), c);
 }
 void RowStore::putInt(int c, int64_t v) {
     std::memcpy(&fixed_[slotOffset[c]], &v, 8);
@@ -232,7 +232,7 @@ void RowStore::putVariant(int c, const Variant& v) {
         if (fitsInBytes(t)) {
             const std::string bytes(t.begin(), t.end());
             putBytes(c, bytes.data(), bytes.size());
-            fixed_[narrowBitmap + c / 8] |= uint8_t(1u << (c % 8));
+            markColumn(fixed_.data() + narrowBitmap, c);
         } else {
             putBytes(c, t.data(), t.size() * 2);
         }
@@ -266,14 +266,14 @@ void RowStore::checkValue(int c, const Variant& value) {
 
 bool RowStore::isNull(Bookmark b, int c) const {
     const uint8_t* row = rows[b - 1];
-    return !row || (row[c / 8] >> (c % 8)) & 1;
+    return !row || columnMarked(row, c);
 }
 
 Variant RowStore::value(Bookmark b, int c) const {
     const uint8_t* row = rows.at(b - 1);
     if (!row)
         return {};
-    if ((row[c / 8] >> (c % 8)) & 1)
+    if (columnMarked(row, c))
         return Variant::null();
     const uint8_t* slot = row + slotOffset[c];
     auto variableBytes = [&](const uint8_t*& start, size_t& size) {
@@ -306,7 +306,7 @@ Variant RowStore::value(Bookmark b, int c) const {
         const uint8_t* p;
         size_t n;
         variableBytes(p, n);
-        if ((row[narrowBitmap + c / 8] >> (c % 8)) & 1)
+        if (columnMarked(row + narrowBitmap, c))
             return Variant(WideString(p, p + n));
         WideString s(n / 2, u'\0');
         if (n)

@@ -29,6 +29,14 @@ inline bool fitsInBytes(std::u16string_view text) {
     return all < 0x100;
 }
 
+/// A row's bitmaps (its nulls, its text held a byte a character): one bit a column.
+inline void markColumn(uint8_t* bitmap, int column) {
+    bitmap[column / 8] |= uint8_t(1u << (column % 8));
+}
+inline bool columnMarked(const uint8_t* bitmap, int column) {
+    return (bitmap[column / 8] >> (column % 8)) & 1;
+}
+
 struct RowStore {
     explicit RowStore(std::vector<ColumnInfo> columns);
 
