@@ -116,6 +116,23 @@ void initialiseCatalog(Connection& db, bool isMaster) {
     db.exec("COMMIT");
 }
 
+void recordDatabaseCollation(Connection& db, const std::string& collation) {
+    db.exec("BEGIN");
+    db.exec("CREATE TABLE IF NOT EXISTS __standin_database(collation TEXT NOT NULL)");
+    db.exec("DELETE FROM __standin_database");
+    Statement st(db, "INSERT INTO __standin_database(collation) VALUES (?)");
+    st.bind(1, collation);
+    st.step();
+    // collation_name is a plain column reference, so that its type is known even
+    // where the first row's value is NULL.
+    db.exec("CREATE VIEW IF NOT EXISTS __standin_sys_columns AS SELECT o.id AS object_id, "
+            "c.name AS name, c.ord AS column_id, d.collation AS collation_name "
+            "FROM __standin_columns c JOIN sysobjects o ON o.name = c.tbl "
+            "LEFT JOIN __standin_database d ON c.type IN ('char', 'varchar', 'text', 'nchar', "
+            "'nvarchar', 'ntext')");
+    db.exec("COMMIT");
+}
+
 int64_t addObject(sqlite3* db, const std::string& name, const char* xtype) {
     int64_t top = 0;
     {

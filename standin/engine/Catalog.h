@@ -37,6 +37,12 @@ struct IndexInfo {
 /// Creates the catalogue tables and the system-table rows of a new database.
 void initialiseCatalog(Connection& db, bool isMaster);
 
+/// Keeps the database's collation in the database itself (`__standin_database`)
+/// and makes `__standin_sys_columns`, what `sys.columns` reads: object_id, name,
+/// column_id, and collation_name (the database's, for the character columns;
+/// NULL for the others). Run whenever the database is opened or created.
+void recordDatabaseCollation(Connection& db, const std::string& collation);
+
 /// Adds an object to sysobjects and returns its id.
 int64_t addObject(sqlite3* db, const std::string& name, const char* xtype);
 /// Removes an object and its columns and indexes from the catalogue.

@@ -55,6 +55,7 @@ Databases::Databases(std::string dataDir) : dataDir_(std::move(dataDir)) {
     DatabaseInfo master{"master", 1, defaultCollation(), uriFor("master")};
     auto keeper = std::make_unique<Connection>(master.uri);
     initialiseCatalog(*keeper, true);
+    recordDatabaseCollation(*keeper, master.collation.name);
     {
         Statement st(*keeper, "INSERT OR IGNORE INTO sysdatabases(name, dbid, collation, "
                               "filename) VALUES ('master', 1, ?, 'master')");
@@ -68,7 +69,9 @@ Databases::Databases(std::string dataDir) : dataDir_(std::move(dataDir)) {
         db.dbid = int(st.columnInt(1));
         db.collation = collationByName(st.columnText(2)).value_or(defaultCollation());
         db.uri = uriFor(db.name);
-        keepers_[upperAscii(db.name)] = std::make_unique<Connection>(db.uri);
+        auto opened = std::make_unique<Connection>(db.uri);
+        recordDatabaseCollation(*opened, db.collation.name);
+        keepers_[upperAscii(db.name)] = std::move(opened);
         byKey_[upperAscii(db.name)] = db;
     }
     keepers_["MASTER"] = std::move(keeper);
@@ -122,6 +125,7 @@ DatabaseInfo Databases::create(const std::string& name, const Collation& collati
     if (!dataDir_.empty())
         keeper->exec("PRAGMA journal_mode=WAL");
     initialiseCatalog(*keeper, false);
+    recordDatabaseCollation(*keeper, collation.name);
     Statement st(master, "INSERT INTO sysdatabases(name, dbid, collation, filename) "
                          "VALUES (?, ?, ?, ?)");
     st.bind(1, name).bind(2, int64_t(db.dbid)).bind(3, collation.name).bind(4, name);

@@ -1,6 +1,7 @@
 #include "standin/engine/Functions.h"
 
 #include "standin/engine/Catalog.h"
+#include "standin/engine/Databases.h"
 #include "standin/engine/LengthCheck.h"
 #include "standin/engine/ResultStream.h"
 #include "standin/engine/Text.h"
@@ -198,6 +199,22 @@ void objectIdFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else
         sqlite3_result_null(ctx);
     sqlite3_finalize(st);
+}
+
+// COLLATIONPROPERTY(name, 'CodePage' | 'LCID'): NULL for another collation or property.
+void collationPropertyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto collation = collationByName(argText(argv[0]));
+    const std::string_view property = argText(argv[1]);
+    if (collation && iequals(property, "CodePage"))
+        sqlite3_result_int64(ctx, collation->codePage);
+    else if (collation && iequals(property, "LCID"))
+        sqlite3_result_int64(ctx, collation->info & 0xFFFFF);
+    else
+        sqlite3_result_null(ctx);
 }
 
 void objectPropertyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -493,6 +510,7 @@ void registerFunctions(Connection& connection, const std::string& database,
     define(db, "scope_identity", 0, scopeIdentityFunction, context, false);
     define(db, "object_id", 1, objectIdFunction, nullptr, false);
     define(db, "objectproperty", 2, objectPropertyFunction, nullptr, false);
+    define(db, "collationproperty", 2, collationPropertyFunction);
     define(db, "isnull", 2, isnullFunction);
     define(db, "len", 1, lenFunction);
     define(db, "datalength", 1, datalengthFunction);

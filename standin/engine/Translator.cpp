@@ -341,6 +341,13 @@ private:
         }
         if (parts.size() > 4)
             throw syntaxError(parts.back());
+        // sys.columns is a view the catalogue keeps (Catalog.h).
+        if (parts.size() >= 2 && parts.size() <= 3 && iequals(parts[parts.size() - 2], "sys") &&
+            iequals(parts.back(), "columns")) {
+            parts[parts.size() - 2] = "dbo";
+            parts.back() = "__standin_sys_columns";
+            quoted.back() = false;
+        }
         if (parts.size() == 4) // db.schema.table.column
             parts.erase(parts.begin() + 1), quoted.erase(quoted.begin() + 1),
                 parts.erase(parts.begin()), quoted.erase(quoted.begin());

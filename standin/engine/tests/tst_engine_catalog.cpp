@@ -41,6 +41,7 @@ class EngineCatalogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<EngineFixture> fx;
+    bool collatedMade = false; ///< the database columnCollations reads
 
     std::unique_ptr<RecordingSink> rpc(const char16_t* procedure, std::vector<Param> params) {
         return fx->rpc(procedure, std::move(params));
@@ -346,6 +347,68 @@ private slots:
         QCOMPARE(s.firstError(), QString());
         QCOMPARE(s.text(0, 0, 1), QString("x"));
         QCOMPARE(s.text(1, 0, 3), QString("id"));
+        // A database opened again still answers its columns' collation.
+        RecordingSink collations;
+        engine->executeBatch(*session, u"SELECT name, collation_name FROM sys.columns WHERE object_id = object_id('T')",
+                             collations);
+        QCOMPARE(collations.firstError(), QString());
+        QCOMPARE(column(collations, 0, 0), QStringList({"id", "v"}));
+        QCOMPARE(column(collations, 0, 1), QStringList({"NULL", "Chinese_PRC_CI_AS"}));
+    }
+
+    // sys.columns and COLLATIONPROPERTY: what a client asks to learn the code page
+    // of each character column before reading a table.
+    void columnCollations_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("rows");
+        const QString codePages = "SELECT name, CONVERT(int, COLLATIONPROPERTY(collation_name, "
+                                  "'CodePage')) FROM sys.columns WHERE object_id = object_id(%1) "
+                                  "AND collation_name IS NOT NULL ORDER BY column_id";
+        QTest::newRow("every column, in order")
+            << "SELECT name, collation_name FROM sys.columns WHERE object_id = object_id('T') "
+               "ORDER BY column_id"
+            << QStringList{"id NULL", "code Chinese_Taiwan_Stroke_CI_AS",
+                           "note Chinese_Taiwan_Stroke_CI_AS", "memo Chinese_Taiwan_Stroke_CI_AS",
+                           "amount NULL"};
+        QTest::newRow("code pages") << codePages.arg("'T'")
+                                    << QStringList{"code 950", "note 950", "memo 950"};
+        QTest::newRow("schema and brackets")
+            << codePages.arg("N'dbo.[T]'") << QStringList{"code 950", "note 950", "memo 950"};
+        QTest::newRow("other table") << codePages.arg("'U'") << QStringList{"u 950"};
+        QTest::newRow("no such table") << codePages.arg("'Nothing'") << QStringList{};
+        QTest::newRow("named through the database")
+            << "USE master SELECT name, collation_name FROM Collated.sys.columns WHERE name = 'u'"
+            << QStringList{"u Chinese_Taiwan_Stroke_CI_AS"};
+        QTest::newRow("properties")
+            << "SELECT COLLATIONPROPERTY('Chinese_PRC_CI_AS', 'CodePage'), "
+               "COLLATIONPROPERTY('SQL_Latin1_General_CP1_CI_AS', 'codepage'), "
+               "COLLATIONPROPERTY('Chinese_Taiwan_Stroke_CI_AS', 'LCID'), "
+               "COLLATIONPROPERTY('Klingon_CI_AS', 'CodePage'), "
+               "COLLATIONPROPERTY('Chinese_PRC_CI_AS', 'Version')"
+            << QStringList{"936 1252 1028 NULL NULL"};
+    }
+    void columnCollations() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, rows);
+        if (!collatedMade) {
+            auto s = fx->run("CREATE DATABASE Collated COLLATE Chinese_Taiwan_Stroke_CI_AS USE "
+                             "Collated CREATE TABLE T (id int PRIMARY KEY, code varchar(10), "
+                             "note nchar(4), memo text, amount decimal(9,2)) CREATE TABLE U (u "
+                             "varchar(3))");
+            QCOMPARE(s->firstError(), QString());
+            collatedMade = true;
+        }
+        auto s = fx->run("USE Collated " + query);
+        QCOMPARE(s->firstError(), QString());
+        QCOMPARE(s->results.size(), size_t(1));
+        QStringList got;
+        for (size_t r = 0; r < s->results[0].rows.size(); ++r) {
+            QStringList cells;
+            for (size_t c = 0; c < s->results[0].rows[r].size(); ++c)
+                cells << s->text(0, r, c);
+            got << cells.join(' ');
+        }
+        QCOMPARE(got, rows);
     }
 
     void ttrsFilterQueries_data() {
