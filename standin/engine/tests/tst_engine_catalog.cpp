@@ -349,8 +349,10 @@ private slots:
         QCOMPARE(s.text(1, 0, 3), QString("id"));
         // A database opened again still answers its columns' collation.
         RecordingSink collations;
-        engine->executeBatch(*session, u"SELECT name, collation_name FROM sys.columns WHERE object_id = object_id('T')",
-                             collations);
+        engine->executeBatch(
+            *session,
+            u"SELECT name, collation_name FROM sys.columns WHERE object_id = object_id('T')",
+            collations);
         QCOMPARE(collations.firstError(), QString());
         QCOMPARE(column(collations, 0, 0), QStringList({"id", "v"}));
         QCOMPARE(column(collations, 0, 1), QStringList({"NULL", "Chinese_PRC_CI_AS"}));
@@ -370,8 +372,8 @@ private slots:
             << QStringList{"id NULL", "code Chinese_Taiwan_Stroke_CI_AS",
                            "note Chinese_Taiwan_Stroke_CI_AS", "memo Chinese_Taiwan_Stroke_CI_AS",
                            "amount NULL"};
-        QTest::newRow("code pages") << codePages.arg("'T'")
-                                    << QStringList{"code 950", "note 950", "memo 950"};
+        QTest::newRow("code pages")
+            << codePages.arg("'T'") << QStringList{"code 950", "note 950", "memo 950"};
         QTest::newRow("schema and brackets")
             << codePages.arg("N'dbo.[T]'") << QStringList{"code 950", "note 950", "memo 950"};
         QTest::newRow("other table") << codePages.arg("'U'") << QStringList{"u 950"};
