@@ -2,6 +2,7 @@
 // is fetched at once over a forward-only, read-only statement and packed.
 #include "data/ado/AssumedSource.h"
 #include "data/ado/BackgroundFetch.h"
+#include "data/ado/ColumnCodePages.h"
 #include "data/ado/Connection.h"
 #include "data/ado/RecordsetImpl.h"
 #include "data/ado/RowPacker.h"
@@ -132,6 +133,15 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
     RunServerWork(work, [&] {
         // Base table and column names come only with browse information.
         connection.setBrowseInformation(true);
+        // Without browse information the table the statement names stands in for it.
+        Recordset::AssumedSource assumed = assumedSource;
+        if (assumed.table.empty() &&
+            (commandType == CommandType::Table || commandType == CommandType::TableDirect))
+            assumed = {source, true, {}};
+        // Asked before the rows, while the connection is free for it.
+        const std::vector<detail::ColumnCodePage> codePages =
+            assumed.table.empty() ? std::vector<detail::ColumnCodePage>()
+                                  : detail::QueryColumnCodePages(assumed.table, oc);
         auto st = std::make_unique<odbc::Statement>(oc);
         st->setQueryTimeout(commandTimeout);
         st->execute(sql);
@@ -152,14 +162,10 @@ void Recordset::openWithCount(const WideString& source, TADOConnection& connecti
             described.push_back(st->describe(c));
             infos.push_back(columnInfoOf(described.back()));
         }
-        // Without browse information the table the statement names stands in for it.
-        Recordset::AssumedSource assumed = assumedSource;
-        if (assumed.table.empty() &&
-            (commandType == CommandType::Table || commandType == CommandType::TableDirect))
-            assumed = {source, true, {}};
         const bool inBackground = asyncFetch && resolvedWithoutCatalogue(assumed, infos);
 
         store = std::make_shared<detail::RowStore>(std::move(infos));
+        detail::ApplyColumnCodePages(codePages, assumed, described);
         auto reader = std::make_unique<odbc::BlockReader>(*st, described);
         bool more = false;
         int64_t read = 0;

@@ -1,6 +1,7 @@
 #include "data/ado/RowPacker.h"
 
 #include "data/odbc/BlockReader.h"
+#include "platform/CodePageConv.h"
 
 #include <cstring>
 
@@ -20,6 +21,13 @@ DateTime dateTimeOf(const SQL_TIMESTAMP_STRUCT& ts) {
     return t;
 }
 
+bool isAscii(std::span<const uint8_t> bytes) {
+    uint8_t seen = 0;
+    for (const uint8_t b : bytes)
+        seen |= b;
+    return seen < 0x80;
+}
+
 } // namespace
 
 RowPacker::RowPacker(const odbc::BlockReader& reader, RowStore& store)
@@ -37,6 +45,7 @@ RowPacker::RowPacker(const odbc::BlockReader& reader, RowStore& store)
         }
     }
     values_.resize(variable_.size());
+    converted_.resize(variable_.size());
 }
 
 const uint8_t* RowPacker::pack() {
@@ -53,17 +62,34 @@ const uint8_t* RowPacker::pack() {
         value.null = r.isNull(c.index);
         if (value.null)
             continue;
-        if (r.kind(c.index) == K::Bytes) {
+        const K kind = r.kind(c.index);
+        std::u16string_view text;
+        if (kind == K::Bytes) {
             const auto bytes = r.bytesValue(c.index);
             value.data = bytes.data();
             value.size = bytes.size();
-        } else if (r.kind(c.index) == K::Text) {
-            const std::u16string_view text = r.textValue(c.index);
+        } else if (kind == K::CodedText) {
+            // ASCII reads the same in every code page the store is given.
+            const auto bytes = r.bytesValue(c.index);
+            if (c.kind == StorageKind::Text && isAscii(bytes)) {
+                value.data = bytes.data();
+                value.size = bytes.size();
+                value.narrowText = true;
+            } else {
+                converted_[v] = platform::MultiByteToWide(
+                    r.codePage(c.index),
+                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+                text = converted_[v];
+            }
+        } else if (kind == K::Text) {
+            text = r.textValue(c.index);
+        }
+        if (kind == K::Text || (kind == K::CodedText && !value.narrowText)) {
             value.data = text.data();
             // Decimals are ASCII digits; text is narrowed where it fits (RowStore.h).
-            value.narrow = c.kind == StorageKind::DecimalText ||
-                           (c.kind == StorageKind::Text && fitsInBytes(text));
-            value.size = value.narrow ? text.size() : text.size() * sizeof(char16_t);
+            value.narrowText = c.kind == StorageKind::Text && fitsInBytes(text);
+            value.narrowed = value.narrowText || c.kind == StorageKind::DecimalText;
+            value.size = value.narrowed ? text.size() : text.size() * sizeof(char16_t);
         }
         total += value.size;
     }
@@ -100,6 +126,7 @@ const uint8_t* RowPacker::pack() {
         }
         case K::Text:
         case K::Bytes:
+        case K::CodedText:
             break; // a fixed slot is never read as text or bytes
         }
     }
@@ -108,14 +135,16 @@ const uint8_t* RowPacker::pack() {
         const Value& value = values_[v];
         if (value.null) {
             markColumn(nulls, variable_[v].index);
-        } else if (value.narrow) {
-            const auto* text = static_cast<const char16_t*>(value.data);
-            for (size_t k = 0; k < value.size; ++k)
-                row[end + k] = static_cast<uint8_t>(text[k]);
-            if (variable_[v].kind == StorageKind::Text)
+        } else {
+            if (value.narrowed) {
+                const auto* text = static_cast<const char16_t*>(value.data);
+                for (size_t k = 0; k < value.size; ++k)
+                    row[end + k] = static_cast<uint8_t>(text[k]);
+            } else if (value.size) {
+                std::memcpy(row + end, value.data, value.size);
+            }
+            if (value.narrowText)
                 markColumn(narrow, variable_[v].index);
-        } else if (value.size) {
-            std::memcpy(row + end, value.data, value.size);
         }
         end += static_cast<uint32_t>(value.size);
         std::memcpy(row + variable_[v].slot, &end, 4);

@@ -35,11 +35,14 @@ private:
     /// The current row's value of each variable column, as read for packing.
     struct Value {
         const void* data = nullptr;
-        size_t size = 0;     ///< bytes it takes in the row
-        bool narrow = false; ///< UTF-16 units stored a byte each (decimal digits, or text)
+        size_t size = 0;         ///< bytes it takes in the row
+        bool narrowed = false;   ///< `data` holds UTF-16 units, each stored as a byte
+        bool narrowText = false; ///< a text value held a byte a character (RowStore.h)
         bool null = false;
     };
     std::vector<Value> values_;
+    /// A value read as code page bytes that is not plain ASCII, converted.
+    std::vector<std::u16string> converted_;
 };
 
 } // namespace ado::detail

@@ -24,6 +24,7 @@ SQLSMALLINT cTypeOf(BlockReader::Kind k) {
     case BlockReader::Kind::Text:
         return SQL_C_WCHAR;
     case BlockReader::Kind::Bytes:
+    case BlockReader::Kind::CodedText:
         return SQL_C_BINARY;
     }
     return SQL_C_WCHAR;
@@ -51,6 +52,10 @@ BlockReader::Kind BlockReader::kindOf(const ColumnDescription& c) {
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
         return Kind::Bytes;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+        return c.codePage != 0 ? Kind::CodedText : Kind::Text;
     default:
         return Kind::Text;
     }
@@ -66,7 +71,7 @@ bool BlockReader::isLong(const ColumnDescription& c) {
         break;
     }
     const Kind k = kindOf(c);
-    if (k == Kind::Text)
+    if (k == Kind::Text || k == Kind::CodedText)
         return c.size == 0 || c.size > kMaxBoundChars;
     if (k == Kind::Bytes)
         return c.size == 0 || c.size > kMaxBoundBytes;
@@ -96,6 +101,7 @@ BlockReader::BlockReader(Statement& statement, std::vector<ColumnDescription> co
             c.width = (std::max<size_t>(d.size, 40) + 1) * sizeof(SQLWCHAR);
             break;
         case Kind::Bytes:
+        case Kind::CodedText:
             c.width = std::max<size_t>(d.size, 1);
             break;
         }
@@ -151,7 +157,7 @@ void BlockReader::readRow() {
         const int column = static_cast<int>(i + 1);
         if (c.kind == Kind::Text) {
             c.null = !st_.getText(column, c.text);
-        } else if (c.kind == Kind::Bytes) {
+        } else if (c.kind == Kind::Bytes || c.kind == Kind::CodedText) {
             c.null = !st_.getBytes(column, c.value);
         } else {
             c.value.resize(c.width);

@@ -4,6 +4,12 @@
 // SQLFetch brings many rows. A result with a long column (text, ntext, image, max
 // types) is read a row at a time, every column through SQLGetData in order, so
 // long values arrive whole; so is a result whose driver refuses the row array.
+//
+// A char, varchar or text column whose code page the caller gives
+// (ColumnDescription::codePage) is read as its bytes in that code page
+// (CodedText), and the caller converts them: the driver's conversion of every
+// value is spared, and its own tables, which differ from Windows' (GBK has no
+// euro sign at 0x80, cp936 does), are not used.
 #include "data/odbc/Statement.h"
 
 #include <algorithm>
@@ -18,7 +24,7 @@ class CancelScope;
 class BlockReader {
 public:
     /// How a column's values arrive.
-    enum class Kind { Int, Double, Bit, Timestamp, Text, Bytes };
+    enum class Kind { Int, Double, Bit, Timestamp, Text, Bytes, CodedText };
 
     BlockReader(Statement& statement, std::vector<ColumnDescription> columns,
                 size_t rowsPerBlock = 512);
@@ -37,7 +43,10 @@ public:
     SQL_TIMESTAMP_STRUCT timestampValue(int column) const;
     /// Text and decimal columns (decimals as their digits).
     std::u16string_view textValue(int column) const;
+    /// Bytes columns, and CodedText columns (the bytes in codePage(column)).
     std::span<const uint8_t> bytesValue(int column) const;
+    /// The code page of a CodedText column's bytes.
+    unsigned codePage(int column) const { return desc_[static_cast<size_t>(column)].codePage; }
     /// Where the rows read from now on are counted (null: nowhere); by default the
     /// scope of the thread that made the reader.
     void reportTo(CancelScope* scope) { progress_ = scope; }
