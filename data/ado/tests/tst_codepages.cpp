@@ -264,6 +264,22 @@ private slots:
             QVERIFY(rs->ValueAt(nulls, 2).isNull());
         }
     }
+
+    // A value changed where the driver's table and the server's differ: the write
+    // finds its row by the value as the server holds it.
+    void valueTheDriverWouldMisreadIsWrittenBack() {
+        auto c = connect("CP_GBK");
+        Recordset rs;
+        rs.Open(u"T_CODED", *c, CommandType::Table);
+        rs.Find(u"id = 3");
+        QCOMPARE(textOf(rs.Fields(u"v").Value()), WideString(u"\u20AC5 \u00B7"));
+        rs.Fields(u"v").setValue(u"\u20AC6");
+        rs.Update();
+        Recordset check;
+        check.Open(u"SELECT CONVERT(nvarchar(20), v) FROM T_CODED WHERE id = 3", *c);
+        QCOMPARE(textOf(check.ValueAt(0, 0)), WideString(u"\u20AC6"));
+        c->Execute(u"UPDATE T_CODED SET v = N'\u20AC5 \u00B7' WHERE id = 3");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCodePages)
