@@ -8,8 +8,8 @@
 // A char, varchar or text column whose code page the caller gives
 // (ColumnDescription::codePage) is read as its bytes in that code page
 // (CodedText), and the caller converts them: the driver's conversion of every
-// value is spared, and its own tables, which differ from Windows' (GBK has no
-// euro sign at 0x80, cp936 does), are not used.
+// value is spared, and so are its tables, which differ from Windows' (its GBK
+// has no euro sign at 0x80, Windows' 936 has).
 #include "data/odbc/Statement.h"
 
 #include <algorithm>

@@ -25,7 +25,7 @@ struct ColumnDescription {
     bool autoIncrement = false;
     bool updatable = true;
     WideString baseTable, baseColumn, catalog, schema;
-    /// For a char or varchar column, the code page of its collation when the
+    /// For a char, varchar or text column, the code page of its collation when the
     /// caller knows it and converts the bytes itself (0: the driver converts).
     unsigned codePage = 0;
 };
