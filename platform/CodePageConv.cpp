@@ -28,23 +28,37 @@ struct CodePageTable {
 // Canonical ICU names of the Windows tables, so that no alias is ambiguous.
 // ICU's "cp950" and "cp936" are IBM's tables and must not be used here.
 constexpr CodePageTable kTables[] = {
-    {437, "ibm-437_P100-1995"},   {720, "ibm-720_P100-1997"},
-    {737, "ibm-737_P100-1997"},   {775, "ibm-775_P100-1996"},
-    {850, "ibm-850_P100-1995"},   {852, "ibm-852_P100-1995"},
-    {857, "ibm-857_P100-1995"},   {862, "ibm-862_P100-1995"},
-    {866, "ibm-866_P100-1995"},   {874, "windows-874-2000"},
-    {932, "ibm-943_P15A-2003"},   {936, "windows-936-2000"},
-    {949, "windows-949-2000"},    {950, "windows-950-2000"},
+    {437, "ibm-437_P100-1995"},
+    {720, "ibm-720_P100-1997"},
+    {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {857, "ibm-857_P100-1995"},
+    {862, "ibm-862_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
     // Big5-HKSCS has no Windows number of its own; 951 is the one its Windows
     // update took. ICU's table is HKSCS-2008 over Big5 (not MS950_HKSCS, the
     // 2001 set over the Windows table).
-    {951, "ibm-1375_P100-2008"},  {54936, "gb18030"},
-    {1250, "ibm-5346_P100-1998"}, {1251, "ibm-5347_P100-1998"},
-    {1252, "ibm-5348_P100-1997"}, {1253, "ibm-5349_P100-1998"},
-    {1254, "ibm-5350_P100-1998"}, {1255, "ibm-9447_P100-2002"},
-    {1256, "ibm-9448_X100-2005"}, {1257, "ibm-9449_P100-2002"},
-    {1258, "ibm-5354_P100-1998"}, {20127, "US-ASCII"},
-    {28591, "ISO-8859-1"},        {65001, "UTF-8"},
+    {951, "ibm-1375_P100-2008"},
+    {54936, "gb18030"},
+    {1250, "ibm-5346_P100-1998"},
+    {1251, "ibm-5347_P100-1998"},
+    {1252, "ibm-5348_P100-1997"},
+    {1253, "ibm-5349_P100-1998"},
+    {1254, "ibm-5350_P100-1998"},
+    {1255, "ibm-9447_P100-2002"},
+    {1256, "ibm-9448_X100-2005"},
+    {1257, "ibm-9449_P100-2002"},
+    {1258, "ibm-5354_P100-1998"},
+    {20127, "US-ASCII"},
+    {28591, "ISO-8859-1"},
+    {65001, "UTF-8"},
 };
 
 constexpr CodePage kAnsiCodePage = 0;       // CP_ACP
@@ -122,28 +136,36 @@ const char* IcuConverterName(CodePage codePage) {
     return nullptr;
 }
 
-WideString MultiByteToWide(CodePage codePage, std::string_view bytes) {
+void MultiByteToWide(CodePage codePage, std::string_view bytes, WideString& out) {
+    out.clear();
     if (bytes.empty() || bytes.size() > INT32_MAX / 2)
-        return {};
+        return;
     UConverter* converter = converterFor(resolveAlias(codePage));
     if (!converter)
-        return {};
+        return;
     // No code page widens a byte to more than one UTF-16 unit, except UTF-8,
     // whose sequences never grow either; so the byte count is enough room.
-    WideString result(bytes.size(), u'\0');
+    out.resize(bytes.size());
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucnv_toUChars(converter, result.data(), static_cast<int32_t>(result.size()),
+    int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
                                    bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
-        result.assign(static_cast<size_t>(length), u'\0');
+        out.resize(static_cast<size_t>(length));
         status = U_ZERO_ERROR;
         ucnv_reset(converter);
-        length = ucnv_toUChars(converter, result.data(), length, bytes.data(),
+        length = ucnv_toUChars(converter, out.data(), length, bytes.data(),
                                static_cast<int32_t>(bytes.size()), &status);
     }
-    if (U_FAILURE(status))
-        return {};
-    result.resize(static_cast<size_t>(length));
+    if (U_FAILURE(status)) {
+        out.clear();
+        return;
+    }
+    out.resize(static_cast<size_t>(length));
+}
+
+WideString MultiByteToWide(CodePage codePage, std::string_view bytes) {
+    WideString result;
+    MultiByteToWide(codePage, bytes, result);
     return result;
 }
 

@@ -18,6 +18,8 @@
 namespace platform {
 
 WideString MultiByteToWide(CodePage codePage, std::string_view bytes);
+/// The same into `out`, whose room is kept from call to call (for a loop over values).
+void MultiByteToWide(CodePage codePage, std::string_view bytes, WideString& out);
 AnsiString WideToMultiByte(CodePage codePage, std::u16string_view text);
 
 /// Narrow text in the process ANSI code page, widened / narrowed.

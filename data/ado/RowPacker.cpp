@@ -76,9 +76,9 @@ const uint8_t* RowPacker::pack() {
                 value.size = bytes.size();
                 value.narrowText = true;
             } else {
-                converted_[v] = platform::MultiByteToWide(
+                platform::MultiByteToWide(
                     r.codePage(c.index),
-                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, converted_[v]);
                 text = converted_[v];
             }
         } else if (kind == K::Text) {

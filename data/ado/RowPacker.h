@@ -41,7 +41,8 @@ private:
         bool null = false;
     };
     std::vector<Value> values_;
-    /// A value read as code page bytes that is not plain ASCII, converted.
+    /// A value read as code page bytes that is not plain ASCII, converted; each
+    /// column's buffer is kept from row to row.
     std::vector<std::u16string> converted_;
 };
 

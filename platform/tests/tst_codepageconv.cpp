@@ -109,6 +109,10 @@ void TestCodePageConv::bytesToWide() {
     QFETCH(std::string, bytes);
     QFETCH(std::u16string, expected);
     QCOMPARE(units(MultiByteToWide(static_cast<CodePage>(codePage), bytes)), units(expected));
+    // Into a buffer that held a longer value: nothing of that is left.
+    std::u16string buffer(64, u'x');
+    MultiByteToWide(static_cast<CodePage>(codePage), bytes, buffer);
+    QCOMPARE(units(buffer), units(expected));
 }
 
 void TestCodePageConv::roundTrip_data() {
@@ -179,6 +183,12 @@ void TestCodePageConv::emptyAndUnknown() {
     QCOMPARE(IcuConverterName(12345), nullptr);
     QVERIFY(MultiByteToWide(12345, "abc").empty());
     QVERIFY(WideToMultiByte(12345, u"abc").empty());
+    std::u16string buffer = u"stale";
+    MultiByteToWide(950, "", buffer);
+    QVERIFY(buffer.empty());
+    buffer = u"stale";
+    MultiByteToWide(12345, "abc", buffer);
+    QVERIFY(buffer.empty());
 }
 
 void TestCodePageConv::longTextIsConvertedWhole() {
