@@ -8,8 +8,6 @@
 
 #include <sqlext.h>
 
-#include <utility>
-
 namespace ado::detail {
 
 namespace {
@@ -68,7 +66,6 @@ std::vector<ColumnCodePage> QueryColumnCodePages(const WideString& table,
     name += QuotedName(parts.back());
 
     std::vector<ColumnCodePage> found;
-    std::vector<std::pair<unsigned, bool>> checked;
     try {
         odbc::Statement st(connection);
         odbc::ParamValue p;
@@ -81,22 +78,9 @@ std::vector<ColumnCodePage> QueryColumnCodePages(const WideString& table,
         while (st.fetch()) {
             const auto column = st.getText(1);
             const auto codePage = st.getInt(2);
-            if (!column || !codePage || *codePage <= 0 || *codePage > 0xFFFF)
-                continue;
-            const auto cp = static_cast<unsigned>(*codePage);
-            bool converted = false;
-            bool known = false;
-            for (const auto& [page, ok] : checked)
-                if (page == cp) {
-                    converted = ok;
-                    known = true;
-                }
-            if (!known) {
-                converted = ConvertedHere(cp);
-                checked.emplace_back(cp, converted);
-            }
-            if (converted)
-                found.push_back({*column, cp});
+            if (column && codePage && *codePage > 0 && *codePage <= 0xFFFF &&
+                ConvertedHere(static_cast<unsigned>(*codePage)))
+                found.push_back({*column, static_cast<unsigned>(*codePage)});
         }
     } catch (const odbc::Cancelled&) {
         throw;
