@@ -119,10 +119,19 @@ void initialiseCatalog(Connection& db, bool isMaster) {
 void recordDatabaseCollation(Connection& db, const std::string& collation) {
     db.exec("BEGIN");
     db.exec("CREATE TABLE IF NOT EXISTS __standin_database(collation TEXT NOT NULL)");
-    db.exec("DELETE FROM __standin_database");
-    Statement st(db, "INSERT INTO __standin_database(collation) VALUES (?)");
-    st.bind(1, collation);
-    st.step();
+    // Written only when it is not there yet: a database opened again stays untouched.
+    bool kept = false;
+    {
+        Statement st(db, "SELECT count(*) FROM __standin_database WHERE collation = ?");
+        st.bind(1, collation);
+        kept = st.step() && st.columnInt(0) == 1;
+    }
+    if (!kept) {
+        db.exec("DELETE FROM __standin_database");
+        Statement st(db, "INSERT INTO __standin_database(collation) VALUES (?)");
+        st.bind(1, collation);
+        st.step();
+    }
     // collation_name is a plain column reference, so that its type is known even
     // where the first row's value is NULL.
     db.exec("CREATE VIEW IF NOT EXISTS __standin_sys_columns AS SELECT o.id AS object_id, "
