@@ -6,9 +6,11 @@
 #include "app/FieldEditor.h"
 #include "app/GridFactory.h"
 #include "app/Unit1.h"
+#include "platform/CodePageConv.h"
 #include "platform/Dialogs.h"
 #include "standin/launcher/StandinProcess.h"
 #include "ui/Cmn_Modules.h"
+#include "ui/QXGridUnit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -88,6 +90,7 @@ private slots:
     void namesNeedingBracketsOpenAndWrite_data();
     void namesNeedingBracketsOpenAndWrite();
     void overlongCellIsRefused();
+    void serverTextEditedByKeys();
     void failedReopeningLeavesTableClosed();
     void listClicksWorkAfterTheClick_data();
     void listClicksWorkAfterTheClick();
@@ -462,6 +465,84 @@ void TestTVelkinBrowser::overlongCellIsRefused() {
     f.browse().Cancel();
     f.run("btnSearch", "SELECT v FROM SIZED.dbo.Sized");
     QCOMPARE(f.result().FieldByName("v")->AsString(), platform::AnsiString("short"));
+}
+
+// Text the driver's own GBK table cannot read (the euro sign, 0x80 in the
+// server's code page 936) shows as the server holds it, and an edit of it finds
+// its row: typed, dropped with Esc, typed again and posted; then the same row a
+// second time. On a Simplified Chinese system, whose code pages hold the sign.
+void TestTVelkinBrowser::serverTextEditedByKeys() {
+    struct SimplifiedChinese {
+        const platform::CodePage gridCodePage = QXGrid::GridCodePage();
+        const bool ansiOnly = QXGrid::GridAnsiOnly();
+        const bool localeSet = qEnvironmentVariableIsSet("VELKIN_SYSTEM_LOCALE");
+        const QByteArray locale = qgetenv("VELKIN_SYSTEM_LOCALE");
+        SimplifiedChinese() {
+            qputenv("VELKIN_SYSTEM_LOCALE", "zh_CN");
+            QXGrid::SetGridUnitForTesting(936, false);
+        }
+        ~SimplifiedChinese() {
+            if (localeSet)
+                qputenv("VELKIN_SYSTEM_LOCALE", locale);
+            else
+                qunsetenv("VELKIN_SYSTEM_LOCALE");
+            QXGrid::SetGridUnitForTesting(gridCodePage, ansiOnly);
+        }
+    } system;
+    {
+        BrowserFixture setup(*server_);
+        setup.run("btnExecute", "CREATE DATABASE EURO_GBK COLLATE Chinese_PRC_CI_AS");
+        setup.run("btnExecute", QString::fromUtf16(u"USE EURO_GBK CREATE TABLE Prices (id int NOT "
+                                                   u"NULL PRIMARY KEY, label varchar(10) NULL) "
+                                                   u"INSERT INTO Prices VALUES (1, N'\u20AC5') "
+                                                   u"INSERT INTO Prices VALUES (2, 'x')"));
+    }
+    BrowserFixture f(*server_);
+    f.clickItem("DatabaseList", "EURO_GBK");
+    f.clickItem("TableList", "Prices");
+    QVERIFY(f.browse().Active());
+    auto* grid = f.control<DataGrid>("browDBGrid");
+    auto stored = [&f] {
+        f.run("btnSearch", "SELECT CONVERT(nvarchar(10), label) AS l FROM EURO_GBK.dbo.Prices "
+                           "WHERE id = 1");
+        return platform::AnsiToWide(f.result().FieldByName("l")->AsString());
+    };
+    auto typeInto = [&](const QString& text, Qt::Key end) {
+        grid->SetSelectedField(f.browse().FieldByName("label"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+            if (!e->isHidden())
+                editor = e;
+        QVERIFY(editor);
+        editor->setText(text);
+        QTest::keyClick(editor, end);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!grid->Busy());
+    };
+
+    QVERIFY(f.browse().Locate("id", 1, {}));
+    QCOMPARE(platform::AnsiToWide(f.browse().FieldByName("label")->AsString()),
+             platform::WideString(u"\u20AC5"));
+    typeInto(QString::fromUtf16(u"\u20AC6"), Qt::Key_Escape);
+    if (f.browse().State() != db::dsBrowse)
+        QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(f.browse().State(), db::dsBrowse);
+    typeInto(QString::fromUtf16(u"\u20AC6"), Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTRY_VERIFY(!grid->Busy());
+    QVERIFY2(f.dialogs.boxes.empty(),
+             qPrintable(f.dialogs.boxes.empty() ? QString() : f.dialogs.boxes[0].text));
+    QCOMPARE(stored(), platform::WideString(u"\u20AC6"));
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(f.browse().FieldByName("id")->AsInteger(), 1);
+    typeInto(QString::fromUtf16(u"\u20AC7"), Qt::Key_Return);
+    QVERIFY2(f.dialogs.boxes.empty(),
+             qPrintable(f.dialogs.boxes.empty() ? QString() : f.dialogs.boxes[0].text));
+    QCOMPARE(stored(), platform::WideString(u"\u20AC7"));
 }
 
 void TestTVelkinBrowser::failedReopeningLeavesTableClosed() {
